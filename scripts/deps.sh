@@ -1,0 +1,24 @@
+# Installs the Debian packages the build, the program and the tests need, if any is missing.
+# Sourced by scripts/run and scripts/test.
+LISTAMO_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth openbox trayer xdotool x11-utils imagemagick
+  fonts-liberation2 desktop-file-utils hyperfine
+)
+
+listamo_install_deps() {
+  local missing=()
+  local p
+  for p in "${LISTAMO_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

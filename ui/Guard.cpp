@@ -1,0 +1,28 @@
+#include "Guard.h"
+
+#include "Text8.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+TErrorBox& errorBox()
+{
+    static TErrorBox box;
+    return box;
+}
+} // namespace
+
+void SetErrorBox(TErrorBox box)
+{
+    errorBox() = std::move(box);
+}
+
+void ShowError(const std::string& message)
+{
+    if (errorBox()) {
+        errorBox()(message);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Listamo"), ToQString(message));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+// How a failure reaches the user: a message box titled "Listamo". Tests record it instead.
+using TErrorBox = std::function<void(const std::string& message)>;
+void SetErrorBox(TErrorBox box);
+void ShowError(const std::string& message);
+
+// Every handler runs under this: an exception that escapes it is shown and the program
+// carries on, with whatever the handler changed before it still changed. Nothing is
+// allowed to unwind through Qt's frames. Returns false when the handler failed.
+template <class F> bool Guard(F&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("Unknown error");
+    }
+    return false;
+}
