@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // The user's short date format: the letters d, dd, m, mm, yy, yyyy, with '/' standing for
 // the date separator; any other character is written as it stands.
@@ -14,7 +15,9 @@ struct TDateFormat {
 
 using TClock = std::function<TDateTime()>;
 
-// Calendar conversions for date-time values.
+// Calendar conversions for date-time values. EncodeDate raises EConvertError for a day that
+// does not exist; DecodeDate takes the day a value falls on (its whole part: for values before
+// 1899-12-30 the fraction is still the time of day) and gives 0/0/0 outside the calendar's range.
 TDateTime EncodeDate(int year, unsigned month, unsigned day);
 void DecodeDate(TDateTime value, int& year, unsigned& month, unsigned& day);
 
@@ -26,13 +29,22 @@ public:
 
     // The date part only, in the short date format.
     std::string Format(TDateTime value) const;
+    // Appends Format(value) to out.
+    void AppendText(std::string& out, TDateTime value) const;
     // Raises EConvertError "'%s' is not a valid date". The time of day is 00:00.
     TDateTime Parse(const std::string& text) const;
+    // Parse for readers of many dates: false instead of an exception, with the current year
+    // read from the clock once by the caller.
+    bool TryParse(std::string_view text, int currentYear, TDateTime& value) const;
+    int CurrentYear() const;
 
     const TDateFormat& DateFormat() const { return FFormat; }
     TDateTime Now() const { return FClock(); }
 
 private:
+    enum class TOrder { MDY, DMY, YMD };
+
     TDateFormat FFormat;
     TClock FClock;
+    TOrder FOrder;
 };
