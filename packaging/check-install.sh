@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop needs there to list,
+# show and start the program: the executable, a valid desktop entry and the themed icons.
+# Usage: check-install.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1
+build=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+[ -x "$prefix/bin/listamo" ] || fail "bin/listamo is missing or not executable"
+
+entry=$prefix/share/applications/listamo.desktop
+[ -f "$entry" ] || fail "share/applications/listamo.desktop is missing"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects listamo.desktop"
+value() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(value Type)" = Application ] || fail "Type is not Application"
+[ "$(value Name)" = Listamo ] || fail "Name is not Listamo"
+[ -n "$(value Comment)" ] || fail "no Comment"
+[ "$(value Terminal)" = false ] || fail "Terminal is not false"
+[[ ";$(value Categories);" == *";Utility;"* ]] || fail "Categories lacks Utility"
+exec_name=$(value Exec | cut -d' ' -f1)
+[ -x "$prefix/bin/$exec_name" ] || fail "Exec names $exec_name, which is not in bin/"
+icon=$(value Icon)
+
+# PNG width and height are the big-endian words at bytes 16 and 20.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'; }
+for size in 16 32; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon named $icon"
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
+  [ "$(png_size "$png")" = "${size}x${size}" ] || fail "$png is $(png_size "$png"), not ${size}x${size}"
+done
+svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+[ -f "$svg" ] || fail "no scalable icon named $icon"
+grep -q '<svg' "$svg" || fail "$svg holds no SVG"
+
+echo "installed and valid: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

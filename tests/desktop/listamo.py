@@ -1,0 +1,261 @@
+"""What a person sees of Listamo on the desktop, and the few gestures they use on it.
+
+The to-do window's controls are found by their designed pixel places in the window's client area
+(the toolbar's sections along the top, the day list below them, the Sooner and Later buttons to the
+right); the tray icon inside the tray host; menus and dialogs as the program's popup and dialog
+windows. Everything is bounded by deadlines.
+"""
+
+import datetime
+import os
+import re
+import time
+
+from xdesktop import Failure, check, wait_until
+
+# Toolbar sections, left to right, with their widths; the strip is 25 pixels high.
+SECTION_WIDTHS = [("Add", 25), ("Delete", 25), ("Save", 70), ("Load", 70), ("Search", 80), ("About", 70)]
+TOOLBAR_HEIGHT = 25
+LIST_LEFT, LIST_TOP, LIST_WIDTH, ROW_HEIGHT = 0, 24, 220, 15
+SOONER = (224 + 53 // 2, 95 + 25 // 2)
+LATER = (280 + 53 // 2, 95 + 25 // 2)
+EDITOR = (160, 160)
+CHECK_BOX_X = 10  # the row's check box, left of its text
+TEXT_X = 80
+
+HEADER = b'"SUBJECT","START DATE","DESCRIPTION","COMPLETED"\r\n'
+TODO_TITLE = re.compile(r"^(Listamo|To do: .*)$")
+
+
+def date_text(day):
+    """A day as the list file writes it under the C locale's short date format, m/d/yy."""
+    return f"{day.month}/{day.day}/{day.year % 100:02d}"
+
+
+def record(subject, day, description="", done=False):
+    day_text = day if isinstance(day, str) else date_text(day)
+    text = f'"{subject}","{day_text}","{description}","{"x" if done else ""}"\r\n'
+    return text.encode()
+
+
+def today():
+    return datetime.date.today()
+
+
+def section_centre(name):
+    left = 0
+    for text, width in SECTION_WIDTHS:
+        if text == name:
+            return left + width // 2, TOOLBAR_HEIGHT // 2
+        left += width
+    raise KeyError(name)
+
+
+def row_centre(row, x=TEXT_X):
+    return LIST_LEFT + x, LIST_TOP + 2 + row * ROW_HEIGHT + ROW_HEIGHT // 2
+
+
+class Listamo:
+    """The program under test, running on one desktop."""
+
+    def __init__(self, desk, program):
+        self.desk = desk
+        self.program = program
+        self.proc = None
+
+    # -- files ---------------------------------------------------------------------------------
+
+    def path(self, name):
+        return os.path.join(self.desk.work, name)
+
+    def write_list(self, records, name="todo.txt"):
+        data = HEADER + b"".join(records)
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return data
+
+    def read(self, path):
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def wait_file(self, path, expected, timeout=10):
+        """Waits until the file holds exactly `expected`; fails showing what it holds."""
+        try:
+            wait_until(lambda: self.read(path) == expected, timeout, f"{path} to be written")
+        except Failure:
+            raise Failure(f"{path} holds {self.read(path)!r}\n  expected {expected!r}") from None
+
+    @property
+    def settings_file(self):
+        return os.path.join(self.desk.home, ".config", "Quorvel", "Listamo.conf")
+
+    def settings(self):
+        """The settings file's values by key name, in the INI form Qt writes."""
+        values = {}
+        data = self.read(self.settings_file)
+        if data is None:
+            return values
+        for line in data.decode("utf-8", "replace").splitlines():
+            if "=" not in line or line.startswith(("[", ";", "#")):
+                continue
+            key, value = line.split("=", 1)
+            key = re.sub(r"%([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), key.strip())
+            value = value.strip()
+            if len(value) >= 2 and value[0] == value[-1] == '"':
+                value = value[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+            values[key] = value
+        return values
+
+    def wait_load_path(self, expected, timeout=10):
+        try:
+            wait_until(lambda: self.settings().get("Load Path") == expected, timeout,
+                       f'"Load Path" to be {expected!r}')
+        except Failure:
+            raise Failure(f"settings hold {self.settings()!r}; expected Load Path {expected!r}") from None
+
+    # -- process -------------------------------------------------------------------------------
+
+    def start(self, *args, name="listamo"):
+        proc = self.desk.start_program(self.program, args, name=name)
+        if self.proc is None:
+            self.proc = proc
+        return proc
+
+    def wait_exit(self, proc, timeout):
+        try:
+            return proc.wait(timeout=timeout)
+        except Exception:
+            raise Failure(f"the program (pid {proc.pid}) did not end within {timeout:g} s") from None
+
+    def copies(self):
+        return self.desk.program_processes(self.program)
+
+    # -- windows -------------------------------------------------------------------------------
+
+    def own_windows(self):
+        """Visible windows of the running copy."""
+        check(self.proc is not None, "the program was not started")
+        return self.desk.search("--onlyvisible", "--pid", str(self.proc.pid))
+
+    def todo_window(self):
+        for w in self.own_windows():
+            title = self.desk.title(w) or ""
+            if TODO_TITLE.match(title) and "_DIALOG" not in self.desk.window_type(w):
+                g = self.desk.geometry(w)
+                if g and g.viewable and not g.override_redirect:
+                    return w
+        return None
+
+    def wait_window(self, timeout=10):
+        return wait_until(self.todo_window, timeout, "the to-do window to show")
+
+    def wait_hidden(self, timeout=10):
+        wait_until(lambda: self.todo_window() is None, timeout, "the to-do window to hide")
+
+    def wait_title(self, window, expected, timeout=10):
+        try:
+            wait_until(lambda: self.desk.title(window) == expected, timeout, f"the caption {expected!r}")
+        except Failure:
+            raise Failure(f"the caption is {self.desk.title(window)!r}; expected {expected!r}") from None
+
+    def dialogs(self):
+        found = []
+        for w in self.own_windows():
+            if "_NET_WM_WINDOW_TYPE_DIALOG" in self.desk.window_type(w):
+                found.append(w)
+        return found
+
+    def wait_dialog(self, what, title=None, timeout=10):
+        def probe():
+            for w in self.dialogs():
+                if title is None or self.desk.title(w) == title:
+                    return w
+            return None
+
+        return wait_until(probe, timeout, what)
+
+    def wait_dialog_gone(self, dialog, timeout=10):
+        wait_until(lambda: dialog not in self.dialogs(), timeout, "the dialog to close")
+
+    def close_window(self, window):
+        """Closes the window the way the window manager does for its user (Alt+F4)."""
+        self.desk.activate(window)
+        self.desk.key("alt+F4")
+
+    # -- the window's controls -----------------------------------------------------------------
+
+    def click_section(self, window, name):
+        self.desk.click(window, *section_centre(name))
+
+    def click_row(self, window, row, repeat=1):
+        self.desk.click(window, *row_centre(row), repeat=repeat)
+
+    def tick_row(self, window, row):
+        self.desk.click(window, *row_centre(row, CHECK_BOX_X))
+
+    def rows_shown(self, window):
+        """How many rows of the day list show something (text, a check box, a highlight)."""
+        g = self.desk.geometry(window)
+        shot = self.desk.capture()
+        rows = 0
+        for row in range(6):
+            top = g.y + LIST_TOP + 2 + row * ROW_HEIGHT
+            band = shot.crop(g.x + LIST_LEFT + 4, top + 3, LIST_WIDTH - 24, ROW_HEIGHT - 6)
+            if len(band.colours()) > 1:
+                rows += 1
+        return rows
+
+    def wait_rows(self, window, expected, timeout=10):
+        try:
+            wait_until(lambda: self.rows_shown(window) == expected, timeout, f"{expected} rows in the list")
+        except Failure:
+            raise Failure(f"the list shows {self.rows_shown(window)} rows; expected {expected}") from None
+
+    def type_into_editor(self, window, *lines):
+        self.desk.click(window, *EDITOR)
+        self.desk.key("ctrl+a")
+        for i, line in enumerate(lines):
+            if i:
+                self.desk.key("Return")
+            self.desk.type(line)
+
+    def answer_text_box(self, title, text):
+        """Fills in the one-line input box that has just opened and confirms it."""
+        box = self.wait_dialog(f"the {title!r} input box", title=title)
+        self.desk.key("ctrl+a")
+        self.desk.type(text)
+        self.desk.key("Return")
+        self.wait_dialog_gone(box)
+
+    def answer_file_dialog(self, what, path):
+        """Types a path into the file dialog's name field and confirms it."""
+        dialog = self.wait_dialog(f"the {what} dialog")
+        time.sleep(0.3)  # the name field takes the focus once the dialog is up
+        self.desk.key("ctrl+a")
+        self.desk.type(path)
+        self.desk.key("Return")
+        try:
+            self.wait_dialog_gone(dialog, timeout=2)
+        except Failure:
+            # The name field's completer may have taken the first Return; a person presses it again.
+            self.desk.key("Return")
+            self.wait_dialog_gone(dialog)
+
+    # -- tray ----------------------------------------------------------------------------------
+
+    def wait_tray_icon(self, timeout=10):
+        return wait_until(lambda: self.desk.tray_icons(), timeout, "the tray icon")[0]
+
+    def click_tray(self, button=1):
+        _, x, y = self.wait_tray_icon()
+        self.desk.click_at(x, y, button)
+
+    def wait_popup(self, what, timeout=5):
+        return wait_until(lambda: self.desk.popups(), timeout, what)[0]
+
+    def open_tray_menu(self):
+        self.click_tray(button=3)
+        return self.wait_popup("the tray menu")

@@ -1,0 +1,442 @@
+"""A private X desktop for driving the real program the way a person does.
+
+Each scenario gets its own Xvfb display (the first free one from :100 up), openbox as the window
+manager, trayer as the tray host, and a fresh home with its own config and runtime folders, so
+nothing touches the user's desktop, files or settings. Every process started here runs in its own
+process group and is stopped when the scenario ends, whether it passed or not. Every wait polls
+against a deadline.
+
+Standard library only; the X side goes through xdotool, xwininfo, xprop and ImageMagick's import.
+"""
+
+import ctypes
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+FIRST_DISPLAY = 100
+LAST_DISPLAY = 199
+SCREEN = (1024, 768)
+COMMAND_TIMEOUT = 10  # seconds for any one helper command (xdotool, xprop, ...)
+
+_PR_SET_PDEATHSIG = 1
+
+
+class Failure(AssertionError):
+    """A check that a person at the desktop would see failing."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(probe, timeout, what, interval=0.05):
+    """Polls probe() until it returns something truthy; fails with `what` at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def _die_with_parent():
+    # If the driver itself is killed (a CTest timeout), take the child down too rather than
+    # leaving a display or a program running.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+
+
+class Processes:
+    """Everything a scenario starts; stop_all() ends it in reverse order of starting."""
+
+    def __init__(self, log_dir):
+        self.log_dir = log_dir
+        self.started = []  # (name, Popen)
+
+    def spawn(self, name, argv, env, cwd=None, pass_fds=()):
+        log = open(os.path.join(self.log_dir, f"{name}.log"), "ab")
+        try:
+            proc = subprocess.Popen(
+                argv,
+                env=env,
+                cwd=cwd,
+                stdin=subprocess.DEVNULL,
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                start_new_session=True,
+                pass_fds=pass_fds,
+                preexec_fn=_die_with_parent,
+            )
+        finally:
+            log.close()
+        self.started.append((name, proc))
+        return proc
+
+    @staticmethod
+    def stop(proc, grace=3.0):
+        """SIGTERM to the process group, then SIGKILL after `grace` seconds."""
+        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
+            if proc.poll() is not None:
+                break
+            try:
+                os.killpg(proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                proc.wait(timeout=wait)
+            except subprocess.TimeoutExpired:
+                pass
+        # The group may hold children that outlived the leader.
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(timeout=2.0)
+        except subprocess.TimeoutExpired:
+            pass
+
+    def stop_all(self):
+        for _, proc in reversed(self.started):
+            self.stop(proc)
+
+    def still_running(self):
+        return [(name, p.pid) for name, p in self.started if p.poll() is None]
+
+
+@dataclass
+class Geometry:
+    x: int  # root coordinates of the window's top-left pixel (its client area for a managed window)
+    y: int
+    width: int
+    height: int
+    viewable: bool
+    override_redirect: bool
+
+
+@dataclass
+class Image:
+    width: int
+    height: int
+    rgb: bytes
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i : i + 3])
+
+    def crop(self, x, y, width, height):
+        rows = []
+        for yy in range(y, y + height):
+            i = (yy * self.width + x) * 3
+            rows.append(self.rgb[i : i + width * 3])
+        return Image(width, height, b"".join(rows))
+
+    def colours(self):
+        """The distinct colours in the picture."""
+        return {self.rgb[i : i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def differing_columns(self, other):
+        """The x positions where this picture and another of the same size differ."""
+        check((self.width, self.height) == (other.width, other.height), "pictures of different sizes")
+        cols = set()
+        for y in range(self.height):
+            for x in range(self.width):
+                i = (y * self.width + x) * 3
+                if self.rgb[i : i + 3] != other.rgb[i : i + 3]:
+                    cols.add(x)
+        return cols
+
+
+def _parse_ppm(data):
+    # P6 header: magic, width, height, maxval, each separated by whitespace, then one whitespace.
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos : pos + 1].isspace():
+            pos += 1
+        if data[pos : pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        start = pos
+        while not data[pos : pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    check(fields[0] == b"P6" and fields[3] == b"255", "unexpected screenshot format")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1 : pos + 1 + width * height * 3]
+    check(len(pixels) == width * height * 3, "screenshot cut short")
+    return Image(width, height, pixels)
+
+
+_TREE_LINE = re.compile(
+    r"^\s*(0x[0-9a-f]+) (?:\(has no name\)|\"(.*)\"): \((.*)\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)"
+)
+
+
+class Desktop:
+    """Xvfb + openbox + trayer on a free display, and a sandboxed home for the program."""
+
+    def __init__(self, name, out_dir):
+        self.name = name
+        self.out_dir = out_dir
+        self.log_dir = os.path.join(out_dir, "logs", name)
+        shutil.rmtree(self.log_dir, ignore_errors=True)
+        os.makedirs(self.log_dir)
+        self.screenshot_dir = os.path.join(out_dir, "screenshots")
+        os.makedirs(self.screenshot_dir, exist_ok=True)
+        self.procs = Processes(self.log_dir)
+        self.root = tempfile.mkdtemp(prefix=f"listamo-{name}-")
+        self.home = os.path.join(self.root, "home")
+        self.config = os.path.join(self.home, ".config")
+        self.runtime = os.path.join(self.root, "runtime")
+        self.work = os.path.join(self.root, "work")
+        for d in (self.home, self.config, self.work):
+            os.makedirs(d)
+        os.makedirs(self.runtime, mode=0o700)
+        os.chmod(self.runtime, 0o700)
+        self.display = None
+        self.env = None
+
+    # -- start and stop ------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_window_manager()
+            self._start_tray_host()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        self.procs.stop_all()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def _base_env(self):
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "TZ": os.environ.get("TZ", ""),
+            "QT_QPA_PLATFORM": "xcb",
+            "USER": os.environ.get("USER", "root"),
+        }
+        # No session bus: Qt then uses the XEmbed tray protocol that trayer speaks, and nothing
+        # reaches the desktop of whoever runs the tests.
+        return {k: v for k, v in env.items() if v != ""}
+
+    def _start_x(self):
+        env = self._base_env()
+        for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            try:
+                proc = self.procs.spawn(
+                    f"xvfb-{number}",
+                    ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
+                     "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-noreset"],
+                    env, pass_fds=(write_end,))
+                os.close(write_end)
+                write_end = None
+                # Xvfb writes the display number and a line feed once it accepts connections
+                # (in two writes: the pipe must stay open until both are in, or the second one
+                # kills it); it exits at once when another server holds the display.
+                answer = b""
+                deadline = time.monotonic() + 15
+                while not answer.endswith(b"\n") and time.monotonic() < deadline:
+                    ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+                    chunk = os.read(read_end, 32) if ready else b""
+                    if not chunk:
+                        break
+                    answer += chunk
+            finally:
+                os.close(read_end)
+                if write_end is not None:
+                    os.close(write_end)
+            if answer.strip() == str(number).encode():
+                self.display = f":{number}"
+                self.env = dict(env, DISPLAY=self.display)
+                return
+            Processes.stop(proc, grace=1.0)
+        raise Failure(f"no free X display between :{FIRST_DISPLAY} and :{LAST_DISPLAY}")
+
+    def _start_window_manager(self):
+        self.procs.spawn("openbox", ["openbox", "--sm-disable"], self.env, cwd=self.home)
+        wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15,
+                   "openbox to manage the display")
+
+    def _start_tray_host(self):
+        self.procs.spawn(
+            "trayer",
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+             "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+             "--transparent", "false", "--tint", "0xc0c0c0"],
+            self.env, cwd=self.home)
+        wait_until(lambda: self.search("--class", "^trayer$"), 15, "the tray host's window")
+
+    # -- the program ---------------------------------------------------------------------------
+
+    def start_program(self, program, args=(), name="listamo"):
+        return self.procs.spawn(name, [program, *args], self.env, cwd=self.work)
+
+    def program_processes(self, program):
+        """Pids of the program running in this desktop (by executable and this runtime folder)."""
+        real = os.path.realpath(program)
+        marker = f"XDG_RUNTIME_DIR={self.runtime}".encode()
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.path.realpath(f"/proc/{entry}/exe") != real:
+                    continue
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        pids.append(int(entry))
+            except OSError:
+                continue
+        return pids
+
+    # -- X helpers -----------------------------------------------------------------------------
+
+    def run(self, *argv, check_rc=True, stdin=None):
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=COMMAND_TIMEOUT,
+                                input=stdin)
+        if check_rc and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args).decode()
+
+    def search(self, *args):
+        """Window ids from `xdotool search`; an empty list when none matches."""
+        out = self.run("xdotool", "search", *args, check_rc=False).decode()
+        return [int(w) for w in out.split()]
+
+    def xprop_root(self, *props):
+        return self.run("xprop", "-root", *props, check_rc=False).decode()
+
+    def xprop(self, window, *props):
+        return self.run("xprop", "-id", str(window), *props, check_rc=False).decode()
+
+    def geometry(self, window):
+        out = self.run("xwininfo", "-id", str(window), check_rc=False).decode()
+
+        def field(label):
+            m = re.search(rf"^\s*{label}:\s*(\S+)", out, re.M)
+            return m.group(1) if m else None
+
+        if field("Width") is None:
+            return None  # the window is gone
+        return Geometry(int(field("Absolute upper-left X")), int(field("Absolute upper-left Y")),
+                        int(field("Width")), int(field("Height")), field("Map State") == "IsViewable",
+                        field("Override Redirect State") == "yes")
+
+    def window_type(self, window):
+        return self.xprop(window, "_NET_WM_WINDOW_TYPE")
+
+    def net_wm_state(self, window):
+        out = self.xprop(window, "_NET_WM_STATE")
+        return set(re.findall(r"_NET_WM_STATE_\w+", out))
+
+    def title(self, window):
+        out = self.xprop(window, "_NET_WM_NAME")
+        m = re.search(r'= "(.*)"$', out.strip())
+        return m.group(1) if m else None
+
+    def tree(self, window):
+        """Every window below `window`: (id, name, class text, width, height, abs x, abs y)."""
+        out = self.run("xwininfo", "-tree", "-id", str(window), check_rc=False).decode()
+        found = []
+        for line in out.splitlines():
+            m = _TREE_LINE.match(line)
+            if m:
+                wid, name, klass, w, h, _, _, ax, ay = m.groups()
+                found.append((int(wid, 16), name, klass, int(w), int(h), int(ax), int(ay)))
+        return found
+
+    def root_children(self):
+        out = self.run("xwininfo", "-root", "-children", check_rc=False).decode()
+        return [(int(m.group(1), 16), m.group(3)) for m in map(_TREE_LINE.match, out.splitlines()) if m]
+
+    def tray_icons(self):
+        """The icons embedded in the tray host: windows inside trayer that belong to a program."""
+        icons = []
+        for host in self.search("--class", "^trayer$"):
+            for wid, _, klass, w, h, ax, ay in self.tree(host):
+                if klass and "trayer" not in klass.lower() and w >= 8 and h >= 8:
+                    icons.append((wid, ax + w // 2, ay + h // 2))
+        return icons
+
+    def popups(self):
+        """Visible override-redirect windows of programs: open menus and tooltips."""
+        found = []
+        for wid, klass in self.root_children():
+            if not klass or "trayer" in klass.lower():
+                continue
+            g = self.geometry(wid)
+            if g and g.viewable and g.override_redirect and g.width > 20 and g.height > 20:
+                found.append((wid, g))
+        return found
+
+    # -- input ---------------------------------------------------------------------------------
+
+    def click_at(self, x, y, button=1, repeat=1):
+        args = ["mousemove", "--sync", str(x), str(y), "click"]
+        if repeat > 1:
+            args += ["--repeat", str(repeat), "--delay", "120"]
+        self.xdotool(*args, str(button))
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at (x, y) of a window's own area (client coordinates for a managed window)."""
+        g = self.geometry(window)
+        check(g is not None and g.viewable, f"window {window} is not on screen")
+        self.click_at(g.x + x, g.y + y, button, repeat)
+
+    def move_mouse(self, x, y):
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "25", text)
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", str(window))
+
+    def active_window(self):
+        out = self.run("xdotool", "getactivewindow", check_rc=False).decode().strip()
+        return int(out) if out.isdigit() else None
+
+    # -- pictures ------------------------------------------------------------------------------
+
+    def capture(self):
+        return _parse_ppm(self.run("import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"))
+
+    def screenshot(self, filename):
+        path = os.path.join(self.screenshot_dir, filename)
+        self.run("import", "-display", self.display, "-window", "root", path)
+        return path
