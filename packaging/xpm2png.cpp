@@ -1,6 +1,5 @@
 // Turns one of the program's XPM icons into the PNG that icon themes want, at build time.
 #include <QImage>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,8 +17,8 @@ int main(int argc, char* argv[])
     }
     // A theme files an icon by its size, so a picture of another size would be filed wrongly.
     if (image.width() != size || image.height() != size) {
-        std::fprintf(stderr, "%s: %s is %dx%d, not %dx%d\n", argv[0], argv[1], image.width(), image.height(), size,
-                     size);
+        std::fprintf(stderr, "%s: %s is %dx%d, not %dx%d\n", argv[0], argv[1], image.width(), image.height(),
+            size, size);
         return 1;
     }
     if (!image.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[2]), "PNG")) {
