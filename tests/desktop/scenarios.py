@@ -124,9 +124,14 @@ def exit_saves(app, desk):
     app.wait_rows(window, 2)
     app.type_into_editor(window, "Added before exit")
 
-    menu, geometry = app.open_tray_menu()
-    time.sleep(0.3)
-    desk.screenshot("tray-menu-full.png")
+    _, menu = app.open_tray_menu()
+    time.sleep(0.3)  # let it paint
+    # The menu with the tray icon above it, as the README shows it.
+    shot = desk.capture()
+    left = max(0, menu.x - 16)
+    right = min(shot.width, menu.x + menu.width + 16)
+    bottom = min(shot.height, menu.y + menu.height + 16)
+    shot.crop(left, 0, right - left, bottom).save_png(os.path.join(desk.screenshot_dir, "tray-menu.png"))
     desk.key("x")
     rc = app.wait_exit(proc, timeout=10)
     check(rc == 0, f"Exit ended the program with exit code {rc}")
@@ -297,6 +302,8 @@ def main():
                 if name.startswith("listamo") or name.startswith("second"):
                     desk.procs.stop(proc)
             left = app.copies()
+            for pid in left:
+                os.kill(pid, signal.SIGKILL)
             if left and failed is None:
                 failed = Failure(f"copies of the program still running after the scenario: {left}")
     if failed is not None:

@@ -16,8 +16,10 @@ import select
 import shutil
 import signal
 import subprocess
+import struct
 import tempfile
 import time
+import zlib
 from dataclasses import dataclass
 
 FIRST_DISPLAY = 100
@@ -144,6 +146,19 @@ class Image:
     def colours(self):
         """The distinct colours in the picture."""
         return {self.rgb[i : i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def save_png(self, path):
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        stride = self.width * 3
+        raw = b"".join(b"\0" + self.rgb[y * stride : (y + 1) * stride] for y in range(self.height))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+            f.write(chunk(b"IEND", b""))
 
     def differing_columns(self, other):
         """The x positions where this picture and another of the same size differ."""
