@@ -1,0 +1,29 @@
+#pragma once
+
+#include "DateText.h"
+
+#include <QDateEdit>
+#include <functional>
+
+// The day picker. It shows the date in the user's short date format and stands for a whole
+// date-time value: the time of day is kept when the user picks another date.
+class TDatePicker : public QDateEdit {
+public:
+    explicit TDatePicker(const TDateFormat& format, QWidget* parent = nullptr);
+
+    TDateTime DateTime() const { return FValue; }
+    // Setting the value from the program raises no change event.
+    void SetDateTime(TDateTime value);
+
+    // The user changed the value.
+    std::function<void()> OnChange;
+
+    // The short date format as Qt's display format: d, dd, m, mm, yy, yyyy and the separator
+    // for '/'; every other character shown as it stands.
+    static QString QtDisplayFormat(const TDateFormat& format);
+    static QDate ToQDate(TDateTime value);
+    static TDateTime FromQDate(const QDate& date);
+
+private:
+    TDateTime FValue = 0;
+};

@@ -1,0 +1,64 @@
+#include "QtTodoDialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+constexpr int kInputBoxMaxLength = 255;
+}
+
+QStringList TQtTodoDialogs::QtNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        // Qt reads the patterns from the last pair of brackets and, with the details hidden,
+        // shows what stands before it: the label as the list gives it.
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
+}
+
+bool TQtTodoDialogs::ExecuteFileDialog(
+    QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(kind == TFileDialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // Neither asks before overwriting nor insists that an opened file exists.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(QtNameFilters(filter));
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool TQtTodoDialogs::InputQuery(
+    QWidget* parent, const QString& caption, const QString& prompt, QString& value)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(kInputBoxMaxLength);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QStringLiteral("Listamo"), text);
+}

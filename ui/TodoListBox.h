@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QListWidget>
+#include <cstdint>
+#include <functional>
+
+// The day's list: a check box per row, the item's ID attached to each row, one row selected at
+// most. Its events, like a check list box's, are raised by what the user does only, never by
+// what the program does to it.
+class TTodoListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 15;
+
+    explicit TTodoListBox(QWidget* parent = nullptr);
+
+    void AddRow(const QString& text, int32_t id, bool checked);
+    // The new row's box is off and it is not selected.
+    void InsertRow(int index, const QString& text, int32_t id);
+    void RemoveRow(int index);
+
+    int32_t RowID(int row) const;
+    bool Checked(int row) const;
+    void SetChecked(int row, bool checked);
+    QString RowText(int row) const;
+    void SetRowText(int row, const QString& text);
+
+    // -1 when no row is selected; selecting -1 clears the selection.
+    int SelectedRow() const;
+    void SelectRow(int row);
+    // The row under a point of the list's rows area; -1 over no row.
+    int RowAt(const QPoint& point) const;
+
+    // The user selected a row, with the mouse or the keyboard.
+    std::function<void()> OnClick;
+    // The user turned a row's box on or off.
+    std::function<void(int row)> OnCheckClick;
+    std::function<void()> OnDblClick;
+    // Whether a drag from source may be dropped here.
+    std::function<bool(QObject* source)> OnDragOver;
+    // A drop from source at a point of the rows area.
+    std::function<void(QObject* source, const QPoint& point)> OnDragDrop;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void RaiseClickIfSelected(int selectedBefore, bool always);
+    void AcceptDrag(QDragMoveEvent* event);
+
+    bool FByProgram = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "DateText.h"
+#include "SettingsStore.h"
+#include "TodoDialogs.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the to-do window takes from outside, so that tests run it without the user's clock,
+// locale, settings, dialogs or tray.
+struct TTodoServices {
+    TClock Clock;
+    TDateFormat DateFormat;
+    TStoreFactory Stores;
+    std::shared_ptr<ITodoDialogs> Dialogs;
+    // Receives the tray tooltip summary at every closing; start-up connects the tray icon.
+    std::function<void(const std::string&)> SetTrayToolTip;
+};

@@ -1,0 +1,742 @@
+#include "todo.h"
+
+#include "AppMessageHook.h"
+#include "DatePicker.h"
+#include "DateTimeParts.h"
+#include "DayView.h"
+#include "Guard.h"
+#include "HeaderSections.h"
+#include "ListFile.h"
+#include "LoadPath.h"
+#include "StrParser.h"
+#include "SysCommandEvent.h"
+#include "Text8.h"
+#include "TodoListBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+// Sizes in pixels, as the window was laid out at 96 dots per inch. The smallest size is the
+// client area that the designed smallest outer size leaves; the window manager draws the frame.
+constexpr QPoint kDesignedPlace(472, 392);
+constexpr QSize kDesignedClientSize(339, 205);
+constexpr QSize kSmallestClientSize(339, 175);
+constexpr int kHeaderHeight = 25;
+constexpr int kPanelHeight = 96;
+constexpr int kSplitterWidth = 5;
+constexpr int kEditorMinHeight = 20;
+constexpr int kListHeight = 97;
+constexpr int kListRightGap = 119;
+constexpr int kIdmAlwaysOnTop = static_cast<int>(IDM_ALWAYS_ON_TOP);
+
+const char* const kAllFilesFilter = "All files (*.*)|*.*";
+const char* const kNewSubject = "<<new>>";
+const char* const kNewDescription = "<<extra>";
+
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+
+const char* const kImageFiles[] = {
+    ":/icons/cut.xpm",
+    ":/icons/copy.xpm",
+    ":/icons/paste.xpm",
+    ":/icons/cross.xpm",
+    ":/icons/plus.xpm",
+    ":/icons/minus.xpm",
+    ":/icons/notepad.xpm",
+    ":/icons/folder.xpm",
+    ":/icons/flame.xpm",
+};
+
+QFont WindowFont()
+{
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
+
+QFont ListFont()
+{
+    return QFont(QStringLiteral("Courier New"), 9);
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool FileHasContent(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 0;
+}
+
+std::string PathOf(const QString& fileName)
+{
+    return QFile::encodeName(fileName).toStdString();
+}
+
+QString KeptFileNotice(const std::string& path, const TKeptFile& kept)
+{
+    return QStringLiteral("\"%1\" could not be read completely, so its original was kept as \"%2\" before it "
+                          "was saved over.")
+        .arg(ToQString(path), ToQString(kept.Backup));
+}
+} // namespace
+
+TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
+    : QWidget(parent, kWindowFlags)
+    , opendialog(*services.Dialogs, TFileDialogKind::Open)
+    , savedialog(*services.Dialogs, TFileDialogKind::Save)
+    , FServices(std::move(services))
+    , FDates(FServices.DateFormat, FServices.Clock)
+{
+    CreateControls();
+    FormCreate();
+}
+
+TfrmTodo::~TfrmTodo() = default;
+
+void TfrmTodo::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Listamo"));
+    setFont(WindowFont());
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/listamo-16.xpm"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icons/listamo-32.xpm"), QSize(32, 32));
+    setWindowIcon(icon);
+    for (const char* file : kImageFiles)
+        imgContext << QIcon(QString::fromLatin1(file));
+
+    header = new QHeaderView(Qt::Horizontal, this);
+    FHeaderSections = new THeaderSections(imgContext, header);
+    header->setModel(FHeaderSections);
+    header->setFixedHeight(kHeaderHeight);
+    header->setFocusPolicy(Qt::NoFocus);
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setMinimumSectionSize(THeaderSections::Sections[0].MinWidth);
+    header->setMaximumSectionSize(THeaderSections::Sections[4].MaxWidth);
+    for (int i = 0; i < static_cast<int>(THeaderSections::Sections.size()); ++i) {
+        const THeaderSection& s = THeaderSections::Sections[static_cast<size_t>(i)];
+        header->resizeSection(i, s.Width);
+        header->setSectionResizeMode(
+            i, s.MinWidth == s.MaxWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
+    }
+    // The header knows one smallest and one largest width for all its sections; each section's
+    // own bounds are kept here.
+    connect(header, &QHeaderView::sectionResized, this, [this](int i, int, int size) {
+        const THeaderSection& s = THeaderSections::Sections[static_cast<size_t>(i)];
+        const int bounded = std::clamp(size, s.MinWidth, s.MaxWidth);
+        if (bounded != size)
+            header->resizeSection(i, bounded);
+    });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int i) {
+        headerSectionClick(FHeaderSections->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
+    });
+
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setHandleWidth(kSplitterWidth);
+    splitter->setChildrenCollapsible(false);
+
+    panel = new QWidget(splitter);
+    panel->setMinimumHeight(kPanelHeight);
+    lblDate = new QLabel(QStringLiteral("Due Date: "), panel);
+    lblDate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    butsooner = new QPushButton(QStringLiteral("Sooner"), panel);
+    datetime = new TDatePicker(FServices.DateFormat, panel);
+    QPalette navy = datetime->palette();
+    navy.setColor(QPalette::Text, QColor(0, 0, 128));
+    datetime->setPalette(navy);
+    todobox = new TTodoListBox(panel);
+    todobox->setFont(ListFont());
+    butlater = new QPushButton(QStringLiteral("Later"), panel);
+
+    itemtext = new QPlainTextEdit(splitter);
+    itemtext->setFont(ListFont());
+    itemtext->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    itemtext->setTabChangesFocus(false);
+    itemtext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    itemtext->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    itemtext->setMinimumHeight(kEditorMinHeight);
+    // The selection is not shown while the editor has no focus.
+    QPalette hidden = itemtext->palette();
+    hidden.setColor(
+        QPalette::Inactive, QPalette::Highlight, hidden.color(QPalette::Inactive, QPalette::Base));
+    hidden.setColor(
+        QPalette::Inactive, QPalette::HighlightedText, hidden.color(QPalette::Inactive, QPalette::Text));
+    itemtext->setPalette(hidden);
+
+    splitter->addWidget(panel);
+    splitter->addWidget(itemtext);
+    // Only the editor takes a change of the window's height.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes(
+        { kPanelHeight, kDesignedClientSize.height() - kHeaderHeight - kPanelHeight - kSplitterWidth });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(splitter, 1);
+
+    setTabOrder(itemtext, butsooner);
+    setTabOrder(butsooner, datetime);
+    setTabOrder(datetime, todobox);
+    setTabOrder(todobox, butlater);
+
+    popContext = new QMenu(this);
+    const auto addMenuItem = [this](int image, const char* caption, QKeySequence shortcut) {
+        QAction* action = popContext->addAction(imgContext.value(image), QString::fromLatin1(caption));
+        action->setShortcut(shortcut);
+        // The editor hands these keys to the menu itself (see eventFilter).
+        action->setShortcutContext(Qt::WidgetShortcut);
+        return action;
+    };
+    popCut = addMenuItem(0, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X));
+    popCopy = addMenuItem(1, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    popPaste = addMenuItem(2, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    popDelete = addMenuItem(3, "&Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    FSystemMenu = new QMenu(this);
+
+    itemtext->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(itemtext, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popContextPopup();
+        popContext->exec(itemtext->viewport()->mapToGlobal(pos));
+    });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { ShowSystemMenu(header, pos); });
+    panel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(panel, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (!panel->childAt(pos))
+            ShowSystemMenu(panel, pos);
+    });
+
+    todobox->OnClick = [this] { todoboxClick(); };
+    todobox->OnCheckClick = [this](int row) { todoboxCheckClick(row); };
+    todobox->OnDblClick = [this] { todoboxDblClick(); };
+    todobox->OnDragOver = [this](QObject* source) { return todoboxDragOver(source); };
+    todobox->OnDragDrop = [this](QObject* source, const QPoint& point) { todoboxDragDrop(source, point); };
+    datetime->OnChange = [this] { datetimeChange(); };
+    connect(butsooner, &QPushButton::clicked, this, [this] { butsoonerClick(); });
+    connect(butlater, &QPushButton::clicked, this, [this] { butlaterClick(); });
+    connect(itemtext, &QPlainTextEdit::textChanged, this, [this] { itemtextChange(); });
+    connect(popCut, &QAction::triggered, this, [this] { popCutClick(); });
+    connect(popCopy, &QAction::triggered, this, [this] { popCopyClick(); });
+    connect(popPaste, &QAction::triggered, this, [this] { popPasteClick(); });
+    connect(popDelete, &QAction::triggered, this, [this] { popDeleteClick(); });
+
+    panel->installEventFilter(this);
+    itemtext->installEventFilter(this);
+
+    setMinimumSize(kSmallestClientSize);
+    resize(kDesignedClientSize);
+    move(kDesignedPlace);
+    PlacePanelControls();
+}
+
+void TfrmTodo::FormCreate()
+{
+    Guard([&] {
+        FClipboard = QGuiApplication::clipboard();
+        todobox->setSelectionMode(QAbstractItemView::SingleSelection);
+        FItems = TTodoList();
+        FItems.FCurrentIndex = -1;
+        FAppMessageHook = std::make_unique<TAppMessageHook>([this](QEvent& event) { AppMessage(event); });
+        FSystemMenu->addSeparator();
+        FAlwaysOnTopItem = FSystemMenu->addAction(QStringLiteral("Always on &Top"));
+        FAlwaysOnTopItem->setData(kIdmAlwaysOnTop);
+        FAlwaysOnTopItem->setCheckable(true);
+        FAlwaysOnTopItem->setChecked(false);
+        connect(FAlwaysOnTopItem, &QAction::triggered, this, [this] {
+            // The mark follows the state, which only the command's handling changes.
+            FAlwaysOnTopItem->setChecked(FStayOnTop);
+            QCoreApplication::postEvent(this, new TSysCommandEvent(IDM_ALWAYS_ON_TOP));
+        });
+        datetime->SetDateTime(FDates.Now());
+        FLoadPath = ReadLoadPath(FServices.Stores);
+        if (FileExists(FLoadPath)) {
+            LoadFromFile(FLoadPath);
+            RefreshList();
+        }
+    });
+}
+
+void TfrmTodo::ShowTodo()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+bool TfrmTodo::RunClosingSteps()
+{
+    return Guard([&] { FormClose(); });
+}
+
+void TfrmTodo::FormClose()
+{
+    datetime->SetDateTime(CombineDateTime(DateOf(FDates.Now()), TimeOf(datetime->DateTime())));
+    RefreshList();
+    const std::string summary = DaySummary(FItems, FDates, datetime->DateTime());
+    if (FServices.SetTrayToolTip)
+        FServices.SetTrayToolTip(summary);
+    if (FLoadPath.empty())
+        return;
+    StoreLoadPath(FServices.Stores, FLoadPath);
+    SaveToFile(FLoadPath);
+}
+
+void TfrmTodo::closeEvent(QCloseEvent* event)
+{
+    if (RunClosingSteps())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TfrmTodo::AppMessage(QEvent& event)
+{
+    if (event.type() != TSysCommandEvent::EventType())
+        return;
+    Guard([&] {
+        const auto& message = static_cast<const TSysCommandEvent&>(event);
+        if (message.Msg == WM_SYSCOMMAND && message.WParam == IDM_ALWAYS_ON_TOP)
+            SetStayOnTop(!FStayOnTop);
+    });
+}
+
+void TfrmTodo::SetStayOnTop(bool on)
+{
+    FStayOnTop = on;
+    // Changing the flag makes the window anew, hidden; it comes back where it was.
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible && !isVisible()) {
+        setGeometry(place);
+        show();
+    }
+    if (FAlwaysOnTopItem)
+        FAlwaysOnTopItem->setChecked(on);
+}
+
+void TfrmTodo::ShowSystemMenu(QWidget* from, const QPoint& pos)
+{
+    FSystemMenu->popup(from->mapToGlobal(pos));
+}
+
+void TfrmTodo::PlacePanelControls()
+{
+    const int w = panel->width();
+    todobox->setGeometry(0, -1, w - kListRightGap, kListHeight);
+    lblDate->setGeometry(w - 111, 0, 107, 13);
+    datetime->setGeometry(w - 115, 16, 112, 21);
+    butsooner->setGeometry(w - 115, 70, 53, 25);
+    butlater->setGeometry(w - 59, 70, 53, 25);
+}
+
+bool TfrmTodo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == panel && event->type() == QEvent::Resize) {
+        PlacePanelControls();
+    } else if (watched == itemtext
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        // The menu's shortcuts go to the menu first and never reach the editor, whose own
+        // bindings for the same keys would otherwise win.
+        auto& key = static_cast<QKeyEvent&>(*event);
+        const QKeySequence pressed(key.keyCombination().key() | (key.modifiers() & ~Qt::KeypadModifier));
+        for (QAction* item : { popCut, popCopy, popPaste, popDelete }) {
+            if (item->shortcut() != pressed)
+                continue;
+            if (event->type() == QEvent::KeyPress) {
+                popContextPopup();
+                if (item->isEnabled())
+                    item->trigger();
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Day view
+
+void TfrmTodo::RefreshList()
+{
+    const bool hadFocus = todobox->hasFocus();
+    todobox->clear();
+    todobox->hide(); // rebuilt out of sight, drawn once
+    for (int32_t p : ItemsOfDay(FItems, FDates, datetime->DateTime())) {
+        const TTodoItem& item = FItems.Item(p);
+        todobox->AddRow(ToQString(item.Subject), item.ID, item.Completed);
+    }
+    todobox->show();
+    if (hadFocus)
+        todobox->setFocus();
+    if (todobox->count() == 0) {
+        SetEditorText({});
+        FItems.FCurrentIndex = -1;
+        return;
+    }
+    todobox->SelectRow(0);
+    FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(0));
+    if (FItems.FCurrentIndex == -1)
+        return;
+    ShowItem(FItems.Item(FItems.FCurrentIndex));
+}
+
+void TfrmTodo::ShowCurrentItem()
+{
+    const int row = todobox->SelectedRow();
+    if (row < 0)
+        return;
+    FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(row));
+    if (FItems.FCurrentIndex == -1)
+        return;
+    TTodoItem& item = FItems.Item(FItems.FCurrentIndex);
+    ShowItem(item);
+    item.Completed = todobox->Checked(row);
+}
+
+void TfrmTodo::ShowItem(const TTodoItem& item)
+{
+    SetEditorText(item.Description);
+    todobox->setToolTip(ToQString(ReplaceAll("\t", "   ", item.Description)));
+}
+
+void TfrmTodo::SetEditorText(const std::string& text)
+{
+    // What the program puts into the editor is not an edit of the item.
+    QScopedValueRollback byProgram(FSettingEditor, true);
+    itemtext->setPlainText(ToQString(text));
+}
+
+std::string TfrmTodo::EditorText() const
+{
+    // The raw text keeps no-break spaces; its paragraph breaks are the description's CR LF.
+    QString text = itemtext->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return ToBytes(text);
+}
+
+void TfrmTodo::todoboxClick()
+{
+    Guard([&] { ShowCurrentItem(); });
+}
+
+void TfrmTodo::todoboxCheckClick(int row)
+{
+    // The user's tick reaches the item at once, so no later refresh or save can lose it.
+    Guard([&] {
+        const int32_t p = FItems.IndexOfID(todobox->RowID(row));
+        if (p >= 0)
+            FItems.Item(p).Completed = todobox->Checked(row);
+    });
+}
+
+void TfrmTodo::datetimeChange()
+{
+    Guard([&] { RefreshList(); });
+}
+
+void TfrmTodo::butsoonerClick()
+{
+    Guard([&] { MoveDays(-1); });
+}
+
+void TfrmTodo::butlaterClick()
+{
+    Guard([&] { MoveDays(+1); });
+}
+
+void TfrmTodo::MoveDays(int step)
+{
+    // After a drop the list has rows but no selection: the view moves, as on an empty day.
+    const int row = todobox->SelectedRow();
+    if (todobox->count() > 0 && row >= 0) {
+        FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(row));
+        if (FItems.FCurrentIndex == -1)
+            return;
+        FItems.Item(FItems.FCurrentIndex).StartDate += step;
+        RefreshList();
+        if (todobox->count() > 0)
+            return;
+    }
+    datetime->SetDateTime(datetime->DateTime() + step);
+    RefreshList();
+}
+
+// Life cycle's list file steps
+
+void TfrmTodo::LoadFromFile(const std::string& path)
+{
+    TLoadResult result = TLoadResult::NoFile;
+    try {
+        result = ::LoadFromFile(FItems, path, FDates);
+    } catch (...) {
+        FFileHistory.Read(path, false);
+        throw;
+    }
+    switch (result) {
+    case TLoadResult::NoFile:
+        break;
+    case TLoadResult::NoSubject:
+        FFileHistory.Read(path, !FileHasContent(path));
+        break;
+    case TLoadResult::Loaded:
+        FFileHistory.Read(path, true);
+        setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+        break;
+    }
+}
+
+void TfrmTodo::SaveToFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    const TKeptFile kept = FFileHistory.KeepBeforeSave(path);
+    if (kept.Reason != TKeepReason::None)
+        FServices.Dialogs->ShowMessage(this, KeptFileNotice(path, kept));
+    ::SaveToFile(FItems, path, FDates);
+    FFileHistory.Written(path);
+    setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+}
+
+// Toolbar
+
+void TfrmTodo::headerSectionClick(const QString& sectionText)
+{
+    Guard([&] {
+        if (sectionText == QLatin1String("Add")) {
+            CommandAdd();
+        } else if (sectionText == QLatin1String("Delete")) {
+            CommandDelete();
+        } else if (sectionText == QLatin1String("Save")) {
+            CommandSave();
+        } else if (sectionText == QLatin1String("Load")) {
+            CommandLoad();
+        } else if (sectionText == QLatin1String("Search")) {
+            if (CommandSearch())
+                return;
+        }
+        if (todobox->SelectedRow() >= 0)
+            ShowCurrentItem();
+    });
+}
+
+void TfrmTodo::CommandAdd()
+{
+    // The new item belongs to the day on view, at the current time of day.
+    TTodoItem& item = FItems.CreateItem(kNewSubject, kNewDescription);
+    item.StartDate = CombineDateTime(DateOf(datetime->DateTime()), TimeOf(FDates.Now()));
+    todobox->AddRow(QString::fromLatin1(kNewSubject), item.ID, false);
+    todobox->SelectRow(todobox->count() - 1);
+}
+
+void TfrmTodo::CommandDelete()
+{
+    int p = todobox->SelectedRow();
+    if (p < 0)
+        return;
+    const int32_t id = todobox->RowID(p);
+    todobox->RemoveRow(p);
+    if (p == todobox->count())
+        --p;
+    if (todobox->count() == 0)
+        SetEditorText({});
+    todobox->SelectRow(p);
+    const int32_t position = FItems.IndexOfID(id);
+    if (position >= 0)
+        FItems.RemoveAt(position);
+    FItems.FCurrentIndex = -1;
+}
+
+void TfrmTodo::CommandSave()
+{
+    savedialog.Filter = QString::fromLatin1(kAllFilesFilter);
+    if (!savedialog.Execute(this) || savedialog.FileName.isEmpty())
+        return;
+    const std::string path = PathOf(savedialog.FileName);
+    SaveToFile(path);
+    FLoadPath = path;
+}
+
+void TfrmTodo::CommandLoad()
+{
+    opendialog.Filter = QString::fromLatin1(kAllFilesFilter);
+    if (!opendialog.Execute(this) || opendialog.FileName.isEmpty())
+        return;
+    const std::string path = PathOf(opendialog.FileName);
+    LoadFromFile(path);
+    FLoadPath = path;
+    RefreshList();
+}
+
+bool TfrmTodo::CommandSearch()
+{
+    QString text;
+    if (!FServices.Dialogs->InputQuery(this, QStringLiteral("Search"),
+            QStringLiteral("Enter text to find in the name or description..."), text))
+        text.clear();
+    const int32_t hit = FindOpenItem(FItems, ToBytes(text));
+    if (hit < 0)
+        return false;
+    const int32_t id = FItems.Item(hit).ID;
+    datetime->SetDateTime(FItems.Item(hit).StartDate);
+    RefreshList();
+    // The day's first row need not be the item found: select that one and show it.
+    for (int row = 0; row < todobox->count(); ++row) {
+        if (todobox->RowID(row) == id) {
+            todobox->SelectRow(row);
+            ShowCurrentItem();
+            break;
+        }
+    }
+    return true;
+}
+
+// Item editing
+
+void TfrmTodo::todoboxDblClick()
+{
+    Guard([&] {
+        const int row = todobox->SelectedRow();
+        if (row < 0)
+            return;
+        const int32_t id = todobox->RowID(row);
+        FItems.FCurrentIndex = FItems.IndexOfID(id);
+        if (FItems.FCurrentIndex == -1)
+            return;
+        const std::string subject = FItems.Item(FItems.FCurrentIndex).Subject;
+        const QString shown = ToQString(subject);
+        QString text = shown;
+        const bool edited = FServices.Dialogs->InputQuery(
+                                this, QStringLiteral("Rewrite"), QStringLiteral("Rename away..."), text)
+            && text != shown;
+        // The input box is modal, but the list may have changed meanwhile: find both again.
+        const int p = FItems.IndexOfID(id);
+        if (p < 0 || todobox->SelectedRow() != row || todobox->RowID(row) != id)
+            return;
+        // A name the user left as it was keeps its bytes.
+        const std::string result = edited ? ToBytes(text) : subject;
+        todobox->SetRowText(row, edited ? text : shown);
+        FItems.Item(p).Subject = result;
+    });
+}
+
+void TfrmTodo::itemtextChange()
+{
+    // Every change the user makes reaches the current item at once, typed or not.
+    if (FSettingEditor)
+        return;
+    Guard([&] {
+        if (FItems.FCurrentIndex != -1)
+            FItems.Item(FItems.FCurrentIndex).Description = EditorText();
+    });
+}
+
+void TfrmTodo::popContextPopup()
+{
+    Guard([&] {
+        const bool selected = itemtext->textCursor().hasSelection();
+        popCut->setEnabled(selected);
+        popCopy->setEnabled(selected);
+        popDelete->setEnabled(selected);
+        const QMimeData* clip = FClipboard ? FClipboard->mimeData() : nullptr;
+        popPaste->setEnabled(clip && clip->hasText());
+    });
+}
+
+void TfrmTodo::popCutClick()
+{
+    Guard([&] {
+        popCopyClick();
+        popDeleteClick();
+    });
+}
+
+void TfrmTodo::popCopyClick()
+{
+    Guard([&] { itemtext->copy(); });
+}
+
+void TfrmTodo::popPasteClick()
+{
+    Guard([&] {
+        if (FClipboard)
+            itemtext->insertPlainText(FClipboard->text());
+    });
+}
+
+void TfrmTodo::popDeleteClick()
+{
+    Guard([&] {
+        QTextCursor cursor = itemtext->textCursor();
+        cursor.removeSelectedText();
+        itemtext->setTextCursor(cursor);
+    });
+}
+
+bool TfrmTodo::todoboxDragOver(QObject* source)
+{
+    return qobject_cast<const TTodoListBox*>(source) != nullptr;
+}
+
+void TfrmTodo::todoboxDragDrop(QObject* source, const QPoint& point)
+{
+    Guard([&] {
+        auto* list = qobject_cast<TTodoListBox*>(source);
+        if (!list)
+            return;
+        const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
+        bool moved = false;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->SelectedRow() != i)
+                continue;
+            const QString text = list->RowText(i);
+            const int32_t id = list->RowID(i);
+            const int32_t p = FItems.IndexOfID(id);
+            if (p < 0)
+                continue;
+            list->RemoveRow(i);
+            int target = todobox->RowAt(point);
+            if (target < 0)
+                target = todobox->count();
+            todobox->InsertRow(target, text, id);
+            todobox->SetChecked(target, FItems.Item(p).Completed);
+            moved = true;
+        }
+        if (!moved)
+            return;
+        // The list keeps the order the user gave the day's rows; other days' items keep their places.
+        std::vector<int32_t> ids;
+        for (int row = 0; row < todobox->count(); ++row)
+            ids.push_back(todobox->RowID(row));
+        ArrangeItems(FItems, ids);
+        FItems.FCurrentIndex = currentID >= 0 ? FItems.IndexOfID(currentID) : -1;
+    });
+}

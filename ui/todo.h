@@ -1,0 +1,131 @@
+#pragma once
+
+#include "DateText.h"
+#include "FileDialog.h"
+#include "ListFileHistory.h"
+#include "TodoList.h"
+#include "TodoServices.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QAction;
+class QClipboard;
+class QHeaderView;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class TAppMessageHook;
+class TDatePicker;
+class THeaderSections;
+class TTodoListBox;
+
+// The to-do window: the items of one day, the toolbar's commands, the description editor.
+// Made hidden once at start-up; closing it saves the list and only hides it.
+class TfrmTodo : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmTodo(TTodoServices services, QWidget* parent = nullptr);
+    ~TfrmTodo() override;
+
+    // Shows the window in front, as the tray does.
+    void ShowTodo();
+    // The closing steps: back to today, the tray summary, the stored path and the save. Shows
+    // an error and gives false when one of them failed.
+    bool RunClosingSteps();
+
+    // Controls, by the names the rest of the program and the tests use.
+    QHeaderView* header = nullptr;
+    QPlainTextEdit* itemtext = nullptr;
+    TFileDialog opendialog;
+    TFileDialog savedialog;
+    QMenu* popContext = nullptr;
+    QAction* popCut = nullptr;
+    QAction* popCopy = nullptr;
+    QAction* popPaste = nullptr;
+    QAction* popDelete = nullptr;
+    QList<QIcon> imgContext;
+    QSplitter* splitter = nullptr;
+    QWidget* panel = nullptr;
+    QPushButton* butsooner = nullptr;
+    TDatePicker* datetime = nullptr;
+    QLabel* lblDate = nullptr;
+    TTodoListBox* todobox = nullptr;
+    QPushButton* butlater = nullptr;
+    // The window's own menu, standing in for the title bar's menu, which belongs to the
+    // window manager on Linux.
+    QMenu* FSystemMenu = nullptr;
+    QAction* FAlwaysOnTopItem = nullptr;
+
+    // Handlers, each entered under the error guard.
+    void headerSectionClick(const QString& sectionText);
+    void todoboxClick();
+    void todoboxCheckClick(int row);
+    void todoboxDblClick();
+    bool todoboxDragOver(QObject* source);
+    void todoboxDragDrop(QObject* source, const QPoint& point);
+    void datetimeChange();
+    void butsoonerClick();
+    void butlaterClick();
+    void itemtextChange();
+    void popContextPopup();
+    void popCutClick();
+    void popCopyClick();
+    void popPasteClick();
+    void popDeleteClick();
+
+    // The view of the picked day, rebuilt from the list.
+    void RefreshList();
+    // Makes the selected row's item current.
+    void ShowCurrentItem();
+    void SetStayOnTop(bool on);
+
+    // The list file operations; each sets the caption once it has read or written the file.
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path);
+
+    const TTodoList& Items() const { return FItems; }
+    const std::string& LoadPath() const { return FLoadPath; }
+    bool StayOnTop() const { return FStayOnTop; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormCreate();
+    void FormClose();
+    void AppMessage(QEvent& event);
+    void PlacePanelControls();
+    void ShowSystemMenu(QWidget* from, const QPoint& pos);
+    bool RouteMenuShortcut(QKeyEvent& key);
+    void MoveDays(int step);
+    void ShowItem(const TTodoItem& item);
+    void SetEditorText(const std::string& text);
+    std::string EditorText() const;
+
+    void CommandAdd();
+    void CommandDelete();
+    void CommandSave();
+    void CommandLoad();
+    // True when it found an item and showed it.
+    bool CommandSearch();
+
+    TTodoServices FServices;
+    TDateText FDates;
+    QClipboard* FClipboard = nullptr;
+    std::unique_ptr<TAppMessageHook> FAppMessageHook;
+    THeaderSections* FHeaderSections = nullptr;
+    TListFileHistory FFileHistory;
+    bool FStayOnTop = false;
+    TTodoList FItems;
+    std::string FLoadPath;
+    bool FSettingEditor = false;
+};
