@@ -10,12 +10,13 @@ process it started are in DIR/logs/NAME/. The exit status is 0 when every check 
 import argparse
 import datetime
 import os
+import shutil
 import signal
 import sys
 import time
 import traceback
 
-from listamo import LATER, HEADER, Listamo, date_text, record, today
+from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
 
 SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean-up always runs
@@ -306,6 +307,11 @@ def main():
                 os.kill(pid, signal.SIGKILL)
             if left and failed is None:
                 failed = Failure(f"copies of the program still running after the scenario: {left}")
+            if failed is not None:
+                # What the program left on disk, for whoever reads the failure.
+                for folder in ("work", "home"):
+                    shutil.copytree(os.path.join(desk.root, folder), os.path.join(desk.log_dir, folder),
+                                    symlinks=True, dirs_exist_ok=True)
     if failed is not None:
         print(f"FAILED {args.name}: {failed}", file=sys.stderr)
         print(f"logs: {os.path.join(args.out, 'logs', args.name)}", file=sys.stderr)
