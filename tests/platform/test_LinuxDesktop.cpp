@@ -1,0 +1,377 @@
+#include "DesktopFrame.h"
+#include "DesktopLock.h"
+#include "DesktopSocket.h"
+#include "Errors.h"
+#include "LinuxDesktop.h"
+#include "LinuxDesktopWindow.h"
+#include "TempFolder.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Runs the client on another thread while this one, the GUI thread, handles the windows'
+// messages: a send blocks its caller until the receiver's event loop has answered.
+template <class F> auto whileServing(F&& client)
+{
+    std::optional<decltype(client())> result;
+    std::atomic<bool> done { false };
+    std::thread thread([&] {
+        result.emplace(client());
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(1ms);
+    }
+    thread.join();
+    return std::move(*result);
+}
+
+// Serves the event loop until the condition holds or the time is up.
+template <class F> bool serveUntil(F&& condition, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!condition() && Clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info { };
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+int connectRaw(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the receiver does with a connection: "closed" when it hangs up without a word.
+std::string outcome(int fd, std::chrono::seconds limit = 5s)
+{
+    timeval timeout { static_cast<time_t>(limit.count()), 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    uint8_t reply[kFrameSize];
+    const ssize_t n = ::recv(fd, reply, sizeof reply, MSG_WAITALL);
+    if (n == 0 || (n < 0 && errno == ECONNRESET))
+        return "closed";
+    if (n < 0)
+        return errno == EAGAIN ? "silent" : "error";
+    return DecodeFrame(reply, static_cast<size_t>(n)) ? "reply" : "garbage";
+}
+
+struct Recorded {
+    TMessage message;
+    std::thread::id thread;
+};
+
+struct LinuxDesktopTest : testing::Test {
+    TTempFolder temp { "listamo-desktop" };
+    std::string folder = temp / "desk";
+    TLinuxDesktop desktop { folder };
+    std::vector<Recorded> received;
+
+    std::unique_ptr<IDesktopWindow> registerTray()
+    {
+        return desktop.RegisterWindow(kTrayClassName, [this](const TMessage& message) -> int64_t {
+            received.push_back({ message, std::this_thread::get_id() });
+            return message.Msg == WM_TRAYPROBE ? PROBE_REPLY : message.LParam + 1;
+        });
+    }
+};
+
+TEST_F(LinuxDesktopTest, TheFolderIsPrivate)
+{
+    struct stat info { };
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // A folder left open to others is closed again; one that is not ours, or not a folder, is refused.
+    ::chmod(folder.c_str(), 0755);
+    TLinuxDesktop again(folder);
+    ::stat(folder.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    ASSERT_EQ(::symlink(folder.c_str(), (temp / "link").c_str()), 0);
+    EXPECT_THROW(TLinuxDesktop(temp / "link"), EOSError);
+    if (::geteuid() == 0) {
+        const std::string foreign = temp / "foreign";
+        ::mkdir(foreign.c_str(), 0700);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        try {
+            TLinuxDesktop refused(foreign);
+            ADD_FAILURE() << "a folder of another user was taken";
+        } catch (const EOSError& e) {
+            EXPECT_EQ(e.ErrorCode, EACCES);
+            EXPECT_EQ(std::string(e.what()), "System Error.  Code: 13.\nPermission denied");
+        }
+    }
+}
+
+TEST(LinuxDesktopFolder, OneFolderPerUserAndDisplay)
+{
+    const auto x0 = TLinuxDesktop::FolderFor("/run/user/1000", 1000, ":0");
+    EXPECT_EQ(x0, "/run/user/1000/listamo-1000-%3A0");
+    EXPECT_EQ(TLinuxDesktop::FolderFor("/run/user/1000", 1000, ":0.1"), x0) << "one X server, another screen";
+    EXPECT_NE(TLinuxDesktop::FolderFor("/run/user/1000", 1000, ":1"), x0);
+    EXPECT_NE(TLinuxDesktop::FolderFor("/run/user/1000", 1001, ":0"), x0);
+    EXPECT_NE(TLinuxDesktop::FolderFor("/run/user/1000", 1000, "wayland::0"), x0);
+    EXPECT_NE(TLinuxDesktop::FolderFor("/run/user/1000", 1000, "_0"), x0);
+    EXPECT_EQ(TLinuxDesktop::FolderFor("/r", 5, "wayland:wayland-0"), "/r/listamo-5-wwayland-0");
+    const auto longPath = TLinuxDesktop::FolderFor("/r", 5, "wayland:" + std::string(200, 'x'));
+    EXPECT_LT(longPath.size(), 40u);
+    EXPECT_NE(TLinuxDesktop::FolderFor("/r", 5, "wayland:" + std::string(201, 'x')), longPath);
+    EXPECT_EQ(TLinuxDesktop::FolderFor("/r", 5, ""), "/r/listamo-5-none");
+}
+
+TEST_F(LinuxDesktopTest, SendsAndPostsReachTheWindowOnTheGuiThread)
+{
+    const auto window = registerTray();
+    auto other = desktop.RegisterWindow("odd.name/%\xE9", [](const TMessage&) { return int64_t { 0 }; });
+    ASSERT_TRUE(exists(folder + "/" + WindowSocketName(kTrayClassName, window->Handle())));
+
+    struct Seen {
+        std::vector<TWindowHandle> windows;
+        std::string trayClass, otherClass, cut;
+        std::optional<int64_t> probe, command;
+        bool posted = false;
+    };
+    const Seen seen = whileServing([&] {
+        TLinuxDesktop client(folder); // as another process sees the desktop
+        Seen s;
+        s.windows = client.EnumWindows();
+        s.trayClass = client.GetClassName(window->Handle(), 29);
+        s.otherClass = client.GetClassName(other->Handle(), 29);
+        s.cut = client.GetClassName(window->Handle(), 4);
+        s.probe = client.SendMessage(window->Handle(), { WM_TRAYPROBE, 0, 0 });
+        s.command = client.SendMessage(window->Handle(), { WM_TRAYCMDLINE, 0xFFFFFFFFFFFFC123, -7 });
+        s.posted = client.PostMessage(window->Handle(), { WM_TRAYSHOW, 0, 0 });
+        return s;
+    });
+    EXPECT_EQ(seen.windows, (std::vector { window->Handle(), other->Handle() })) << "oldest first";
+    EXPECT_EQ(seen.trayClass, "TfrmTray");
+    EXPECT_EQ(seen.otherClass, "odd.name/%\xE9");
+    EXPECT_EQ(seen.cut, "Tfrm");
+    EXPECT_EQ(seen.probe, PROBE_REPLY);
+    EXPECT_EQ(seen.command, -6);
+    EXPECT_TRUE(seen.posted);
+
+    ASSERT_TRUE(serveUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received[0].message.Msg, WM_TRAYPROBE);
+    EXPECT_EQ(received[1].message.Msg, WM_TRAYCMDLINE);
+    EXPECT_EQ(received[1].message.WParam, 0xFFFFFFFFFFFFC123);
+    EXPECT_EQ(received[1].message.LParam, -7);
+    EXPECT_EQ(received[2].message.Msg, WM_TRAYSHOW);
+    for (const auto& r : received)
+        EXPECT_EQ(r.thread, std::this_thread::get_id());
+
+    // A destroyed window takes its socket with it.
+    const std::string path = folder + "/" + WindowSocketName("odd.name/%\xE9", other->Handle());
+    ASSERT_TRUE(exists(path));
+    const TWindowHandle gone = other->Handle();
+    other.reset();
+    EXPECT_FALSE(exists(path));
+    EXPECT_EQ(desktop.GetClassName(gone, 29), "");
+    EXPECT_FALSE(desktop.SendMessage(gone, { WM_TRAYPROBE, 0, 0 }));
+}
+
+TEST_F(LinuxDesktopTest, ASocketWhoseOwnerIsGoneIsNoWindowAndIsCleanedUp)
+{
+    const std::string name = WindowSocketName(kTrayClassName, 0x1234);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    socklen_t length = 0;
+    ASSERT_TRUE(MakeSocketAddress(folder, -1, name, address, length));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ::listen(fd, 1);
+    ::close(fd); // as a killed copy leaves it
+
+    EXPECT_EQ(desktop.EnumWindows(), std::vector<TWindowHandle> { 0x1234 });
+    EXPECT_FALSE(desktop.SendMessage(0x1234, { WM_TRAYPROBE, 0, 0 }));
+    EXPECT_EQ(desktop.LastError(), ECONNREFUSED);
+    EXPECT_FALSE(exists(folder + "/" + name));
+    EXPECT_TRUE(desktop.EnumWindows().empty());
+}
+
+TEST_F(LinuxDesktopTest, AWindowThatNeverAnswersHoldsASendOnlyForABoundedTime)
+{
+    const std::string name = WindowSocketName(kTrayClassName, 0x42);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    socklen_t length = 0;
+    ASSERT_TRUE(MakeSocketAddress(folder, -1, name, address, length));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ::listen(fd, 4); // listens but never accepts: a hung copy
+
+    const auto start = Clock::now();
+    EXPECT_FALSE(desktop.SendMessage(0x42, { WM_TRAYPROBE, 0, 0 }));
+    EXPECT_EQ(desktop.LastError(), ETIMEDOUT);
+    EXPECT_LT(Clock::now() - start, 10s) << "the wait is bounded";
+    EXPECT_TRUE(exists(folder + "/" + name)) << "a live window's socket stays";
+    ::close(fd);
+}
+
+TEST_F(LinuxDesktopTest, BadFramesAndSlowPeersAreDroppedWithoutHarm)
+{
+    const auto window = registerTray();
+    const std::string path = folder + "/" + WindowSocketName(kTrayClassName, window->Handle());
+    auto frame = [](TFrameKind kind, uint32_t size = kFrameSize) {
+        auto bytes = EncodeFrame({ kind, { WM_TRAYSHOW, 0, 0 } });
+        std::memcpy(&bytes[4], &size, 4);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } bad[] = {
+        { "random bytes", "GET / HTTP/1.1\r\nHost: x\r\n\r\n" },
+        { "huge length", frame(TFrameKind::Send, 0x7FFFFFFF) },
+        { "a reply sent to a window", frame(TFrameKind::Reply) },
+        { "half a frame, then hanging up", frame(TFrameKind::Send).substr(0, 10) },
+    };
+
+    const auto results = whileServing([&] {
+        std::vector<std::string> outcomes;
+        // A peer that connects and says nothing does not hold up anyone else.
+        const int silent = connectRaw(path);
+        for (const auto& b : bad) {
+            const int fd = connectRaw(path);
+            ::send(fd, b.bytes.data(), b.bytes.size(), MSG_NOSIGNAL);
+            if (std::string(b.what).find("hanging up") != std::string::npos)
+                ::shutdown(fd, SHUT_WR);
+            outcomes.push_back(outcome(fd));
+            ::close(fd);
+        }
+        TLinuxDesktop client(folder);
+        const auto probe = client.SendMessage(window->Handle(), { WM_TRAYPROBE, 0, 0 });
+        outcomes.push_back(probe == PROBE_REPLY ? "answered" : "not answered");
+        outcomes.push_back(outcome(silent, 10s));
+        ::close(silent);
+        return outcomes;
+    });
+    for (size_t i = 0; i < std::size(bad); ++i)
+        EXPECT_EQ(results[i], "closed") << bad[i].what;
+    EXPECT_EQ(results[std::size(bad)], "answered");
+    EXPECT_EQ(results[std::size(bad) + 1], "closed") << "the silent peer is let go after its time";
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message.Msg, WM_TRAYPROBE);
+}
+
+TEST_F(LinuxDesktopTest, AConnectionFromAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const auto window = registerTray();
+    const std::string path = folder + "/" + WindowSocketName(kTrayClassName, window->Handle());
+    // Let the other user reach the socket at all, so that only the receiver's own check stands.
+    ::chmod(temp.Path().c_str(), 0711);
+    ::chmod(folder.c_str(), 0711);
+    ::chmod(path.c_str(), 0666);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        const int fd = connectRaw(path);
+        if (fd < 0)
+            ::_exit(11);
+        const auto bytes = EncodeFrame({ TFrameKind::Send, { WM_TRAYPROBE, 0, 0 } });
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const std::string result = outcome(fd);
+        ::_exit(result == "closed" ? 0 : result == "reply" ? 12 : 13);
+    }
+    int status = 0;
+    bool reaped = false;
+    ASSERT_TRUE(
+        serveUntil([&] { return reaped = reaped || ::waitpid(child, &status, WNOHANG) == child; }, 20s));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: could not drop to uid 65534, 11: could not connect, 12: answered";
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(LinuxDesktopTest, AFolderTooDeepForASocketPathStillWorks)
+{
+    const std::string deep = temp / std::string(100, 'd');
+    TLinuxDesktop deepDesktop(deep);
+    ASSERT_GT((deep + "/" + WindowSocketName(kTrayClassName, 1)).size(), sizeof(sockaddr_un::sun_path));
+    const auto window
+        = deepDesktop.RegisterWindow(kTrayClassName, [](const TMessage&) { return PROBE_REPLY; });
+    const auto reply = whileServing([&] {
+        TLinuxDesktop client(deep);
+        const auto windows = client.EnumWindows();
+        return windows.size() == 1 ? client.SendMessage(windows[0], { WM_TRAYPROBE, 0, 0 }) : std::nullopt;
+    });
+    EXPECT_EQ(reply, PROBE_REPLY);
+}
+
+TEST_F(LinuxDesktopTest, AtomsHoldNamesOfAtMost255CharactersUntilDeleted)
+{
+    TLinuxDesktop other(folder);
+    const std::string longest(255, 'n');
+    const TAtom atom = desktop.GlobalAddAtom(longest);
+    ASSERT_NE(atom, 0);
+    const TAtom second = desktop.GlobalAddAtom("my list.txt");
+    ASSERT_NE(second, 0);
+    EXPECT_NE(second, atom);
+
+    char buffer[260];
+    EXPECT_EQ(other.GlobalGetAtomName(atom, buffer, sizeof buffer), 255u) << "seen from another copy";
+    EXPECT_EQ(std::string(buffer), longest);
+    EXPECT_EQ(other.GlobalGetAtomName(second, buffer, 5), 4u);
+    EXPECT_STREQ(buffer, "my l");
+
+    desktop.GlobalDeleteAtom(atom);
+    EXPECT_EQ(other.GlobalGetAtomName(atom, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(other.LastError(), ENOENT);
+    EXPECT_EQ(other.GlobalGetAtomName(second, buffer, sizeof buffer), 11u);
+
+    EXPECT_EQ(desktop.GlobalAddAtom(std::string(256, 'n')), 0);
+    EXPECT_EQ(desktop.LastError(), ENAMETOOLONG);
+    EXPECT_EQ(desktop.GlobalAddAtom(""), 0);
+    EXPECT_EQ(desktop.LastError(), EINVAL);
+    desktop.GlobalDeleteAtom(second);
+    // Nothing is left behind: no atom, no half-written name.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(LinuxDesktopTest, TheLockIsTakenInTurn)
+{
+    TDesktopLock first(desktop.LockPath(), 0ms);
+    ASSERT_TRUE(first.Held());
+    const auto start = Clock::now();
+    TDesktopLock second(desktop.LockPath(), 50ms);
+    EXPECT_FALSE(second.Held());
+    EXPECT_GE(Clock::now() - start, 50ms) << "it waited before giving up";
+    first.Release();
+    TDesktopLock third(desktop.LockPath(), 0ms);
+    EXPECT_TRUE(third.Held());
+}
+
+} // namespace
