@@ -4,6 +4,7 @@
 #include "TodoList.h"
 
 #include <string>
+#include <string_view>
 
 enum class TLoadResult {
     NoFile, // nothing at the path: nothing changed
@@ -21,3 +22,17 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
 
 // The message of a list file error code.
 std::string InOutErrorMessage(int code);
+
+// The bytes SaveToFile writes for the list.
+std::string ListFileText(const TTodoList& list, const TDateText& dates);
+
+// Puts bytes in the file at path (following a symbolic link) through a temporary file in the
+// same folder that is synced and renamed over it, so the path always holds either the old
+// content or the new. Keeps an existing file's permission bits; a new file gets the usual
+// mode. Raises EInOutError; on failure the old file is untouched and the temporary file gone.
+void ReplaceFile(const std::string& path, std::string_view bytes);
+
+// The list file error code that stands for an operating-system error number (errno).
+int InOutErrorCode(int osError);
+// Raises EInOutError for an operating-system error number.
+[[noreturn]] void RaiseInOutError(int osError);

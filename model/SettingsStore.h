@@ -21,3 +21,17 @@ public:
 };
 
 using TStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;
+
+// The messages of a store's failures, naming the value.
+inline std::string InvalidDataTypeMessage(const std::string& name)
+{
+    return "Invalid data type for '" + name + "'";
+}
+inline std::string GetDataFailedMessage(const std::string& name)
+{
+    return "Failed to get data for '" + name + "'";
+}
+inline std::string SetDataFailedMessage(const std::string& name)
+{
+    return "Failed to set data for '" + name + "'";
+}

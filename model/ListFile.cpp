@@ -1,0 +1,331 @@
+#include "ListFile.h"
+
+#include "CSVFieldCounter.h"
+#include "Errors.h"
+#include "LineReader.h"
+#include "StrParser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kHeader = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"";
+constexpr std::string_view kLineBreak = "\r\n";
+
+// Codes of the list file error table, and the base that keeps other errno values apart from them.
+constexpr int kFileNotFound = 2;
+constexpr int kInvalidFilename = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kReadBeyondEnd = 100;
+constexpr int kDiskFull = 101;
+constexpr int kInvalidNumericInput = 106;
+constexpr int kOtherErrorBase = 1000;
+
+bool IsBlank(std::string_view line)
+{
+    for (char c : line)
+        if (static_cast<unsigned char>(c) > 32)
+            return false;
+    return true;
+}
+
+// Where the columns of the list file lie in its records, as the header named them.
+struct TColumns {
+    size_t Count = 0;
+    int Subject = -1;
+    int StartDate = -1;
+    int Description = -1;
+    int Completed = -1;
+
+    explicit TColumns(const std::vector<std::string_view>& header)
+        : Count(header.size())
+    {
+        for (size_t i = 0; i < header.size(); ++i) {
+            const std::string name = AsciiUpperCase(std::string(header[i]));
+            const int position = static_cast<int>(i);
+            if (name == "SUBJECT")
+                Subject = position;
+            else if (name == "START DATE")
+                StartDate = position;
+            else if (name == "DESCRIPTION")
+                Description = position;
+            else if (name == "COMPLETED")
+                Completed = position;
+        }
+    }
+};
+
+// Appends the item of one complete record. The date is read first, so a record whose date is
+// not valid leaves no item behind and takes no ID.
+void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::string_view>& fields,
+    const TDateText& dates, int currentYear, TDateTime today)
+{
+    TDateTime startDate = today; // a file without START DATE puts its items on today
+    if (columns.StartDate >= 0) {
+        const std::string_view text = fields[static_cast<size_t>(columns.StartDate)];
+        if (!dates.TryParse(text, currentYear, startDate))
+            startDate = dates.Parse(std::string(text)); // raises the error naming the text
+    }
+    const bool completed = columns.Completed >= 0 && fields[static_cast<size_t>(columns.Completed)] == "x";
+    const std::string_view description
+        = columns.Description >= 0 ? fields[static_cast<size_t>(columns.Description)] : std::string_view();
+    TTodoItem& item = list.CreateItem(
+        std::string(fields[static_cast<size_t>(columns.Subject)]), std::string(description));
+    item.Completed = completed;
+    item.StartDate = startDate;
+}
+
+// The new content's file until it is renamed over the old one; removed if that never happens.
+struct TTempFile {
+    std::string Path;
+    int File = -1;
+
+    ~TTempFile()
+    {
+        if (File >= 0)
+            ::close(File);
+        if (!Path.empty())
+            ::unlink(Path.c_str());
+    }
+};
+
+std::string RandomSuffix()
+{
+    static std::mt19937 random { std::random_device {}() };
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random()));
+    return text;
+}
+
+void WriteAll(int file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(file, bytes.data(), std::min<size_t>(bytes.size(), size_t { 1 } << 30));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseInOutError(errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+}
+
+} // namespace
+
+// How operating-system errors become list file error codes, for loading and saving alike:
+//   ENOENT                                   2  "File not found"
+//   ENOTDIR, EISDIR, ENAMETOOLONG, ELOOP     3  "Invalid filename" (a folder in the path is a
+//                                               file, the path names a folder, or is too long)
+//   EMFILE, ENFILE                           4  "Too many open files"
+//   EACCES, EPERM, EROFS                     5  "File access denied"
+//   ENOSPC, EDQUOT, EFBIG                  101  "Disk full" (EFBIG: the file size limit)
+//   any other                     1000 + errno  "I/O error %d", e.g. 1005 for EIO; the offset
+//                                               keeps errno values such as EIO (5) or
+//                                               ENETUNREACH (101) from reading as table codes.
+int InOutErrorCode(int osError)
+{
+    switch (osError) {
+    case ENOENT:
+        return kFileNotFound;
+    case ENOTDIR:
+    case EISDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return kDiskFull;
+    default:
+        return kOtherErrorBase + osError;
+    }
+}
+
+void RaiseInOutError(int osError)
+{
+    const int code = InOutErrorCode(osError);
+    throw EInOutError(code, InOutErrorMessage(code));
+}
+
+std::string InOutErrorMessage(int code)
+{
+    switch (code) {
+    case kFileNotFound:
+        return "File not found";
+    case kInvalidFilename:
+        return "Invalid filename";
+    case kTooManyOpenFiles:
+        return "Too many open files";
+    case kAccessDenied:
+        return "File access denied";
+    case kReadBeyondEnd:
+        return "Read beyond end of file";
+    case kDiskFull:
+        return "Disk full";
+    case kInvalidNumericInput:
+        return "Invalid numeric input";
+    default:
+        return "I/O error " + std::to_string(code);
+    }
+}
+
+TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateText& dates)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return TLoadResult::NoFile;
+        RaiseInOutError(errno);
+    }
+    if (S_ISDIR(status.st_mode))
+        return TLoadResult::NoFile;
+
+    TLineReader reader(path);
+    const TDateTime today = std::trunc(dates.Now());
+    const int currentYear = dates.CurrentYear();
+
+    std::optional<TColumns> columns;
+    std::vector<std::string_view> fields;
+    // A record that is still short of fields, with the lines read for it joined by CR LF.
+    std::string pending;
+    TCSVFieldCounter pendingFields;
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+        if (!pending.empty()) {
+            pending.append(kLineBreak).append(line);
+            if (pendingFields.Count(pending) < columns->Count)
+                continue;
+            ParseCSVFields(pending, fields);
+            AddRecord(list, *columns, fields, dates, currentYear, today);
+            pending.clear();
+            continue;
+        }
+        if (IsBlank(line))
+            continue;
+        ParseCSVFields(line, fields);
+        if (!columns) {
+            // The first line that is not blank is the header.
+            columns.emplace(fields);
+            if (columns->Subject < 0)
+                return TLoadResult::NoSubject;
+        } else if (fields.size() < columns->Count) {
+            pending.assign(line);
+            pendingFields.Reset();
+            pendingFields.Count(pending);
+        } else {
+            AddRecord(list, *columns, fields, dates, currentYear, today);
+        }
+    }
+    return TLoadResult::Loaded;
+}
+
+std::string ListFileText(const TTodoList& list, const TDateText& dates)
+{
+    size_t size = kHeader.size() + kLineBreak.size();
+    for (const TTodoItem& item : list.Items())
+        size += item.Subject.size() + item.Description.size() + 32;
+    std::string text;
+    text.reserve(size);
+    text.append(kHeader).append(kLineBreak);
+    for (const TTodoItem& item : list.Items()) {
+        if (item.Subject.empty())
+            continue;
+        text += '"';
+        text += item.Subject;
+        text += "\",\"";
+        dates.AppendText(text, item.StartDate);
+        text += "\",\"";
+        text += item.Description;
+        text += "\",\"";
+        if (item.Completed)
+            text += 'x';
+        text += '"';
+        text += kLineBreak;
+    }
+    return text;
+}
+
+void SaveToFile(const TTodoList& list, const std::string& path, const TDateText& dates)
+{
+    if (path.empty())
+        return;
+    ReplaceFile(path, ListFileText(list, dates));
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes)
+{
+    // A symbolic link stays a link: the file it leads to is the one replaced.
+    std::string target = path;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    bool exists = true;
+    if (::stat(target.c_str(), &status) != 0) {
+        if (errno != ENOENT)
+            RaiseInOutError(errno);
+        exists = false;
+    } else if (S_ISDIR(status.st_mode)) {
+        RaiseInOutError(EISDIR);
+    } else if (::access(target.c_str(), W_OK) != 0) {
+        // A file the user may not write is not replaced behind their back.
+        RaiseInOutError(errno);
+    }
+    const mode_t mode = exists ? status.st_mode & 07777 : 0666;
+
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    TTempFile temp;
+    for (int attempt = 0; temp.File < 0; ++attempt) {
+        // A hidden name of at most 255 bytes however long the list file's name is.
+        std::string candidate = folder + "." + name.substr(0, 200) + "." + RandomSuffix();
+        // A new file gets the usual mode, which the umask trims.
+        temp.File = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
+        if (temp.File >= 0)
+            temp.Path = std::move(candidate);
+        else if (errno != EEXIST || attempt == 100)
+            RaiseInOutError(errno);
+    }
+    WriteAll(temp.File, bytes);
+    if (exists)
+        ::fchmod(temp.File, mode); // best effort: some file systems keep no permission bits
+    if (::fsync(temp.File) != 0)
+        RaiseInOutError(errno);
+    const int file = temp.File;
+    temp.File = -1;
+    if (::close(file) != 0)
+        RaiseInOutError(errno);
+    if (::rename(temp.Path.c_str(), target.c_str()) != 0)
+        RaiseInOutError(errno);
+    temp.Path.clear();
+
+    // Make the rename itself durable; the new content is already in place, so a failure here
+    // is not reported.
+    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+}

@@ -1,0 +1,262 @@
+#include "ChildFailure.h"
+#include "Errors.h"
+#include "FileBytes.h"
+#include "ListFile.h"
+#include "TempFolder.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+const std::string kHeader = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"\r\n";
+
+TDateText Dates()
+{
+    const TDateTime now = EncodeDate(2003, 6, 15) + 0.5;
+    return TDateText({}, [now] { return now; });
+}
+
+void Add(TTodoList& list, const std::string& subject, const std::string& description, TDateTime start,
+    bool completed = false)
+{
+    TTodoItem& item = list.CreateItem(subject, description);
+    item.StartDate = start;
+    item.Completed = completed;
+}
+
+// A list whose file is size bytes or a little more.
+TTodoList ListOfSize(size_t size, char fill)
+{
+    TTodoList list;
+    const std::string description(200, fill);
+    while (list.Count() * (description.size() + 30) < size)
+        Add(list, "item " + std::to_string(list.Count()), description, EncodeDate(2003, 3, 14));
+    return list;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t Mode(const std::string& path)
+{
+    struct stat status { };
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(SaveToFile, WritesTheRecordLayoutAndReadsItBack)
+{
+    TTodoList list;
+    Add(list, "Call Anna", "one\r\ntwo\r\n\r\nfour", EncodeDate(2003, 3, 14) + 14.5 / 24, true);
+    Add(list, "", "no subject: not written", EncodeDate(2003, 3, 14));
+    Add(list, "say \"hi\"", "\xE9t\xE9, \"a\" b", EncodeDate(2026, 12, 16));
+    Add(list, "s", "he said \"no\",then left", EncodeDate(2003, 3, 15));
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    SaveToFile(list, path, Dates());
+
+    EXPECT_EQ(ReadBytes(path),
+        kHeader + "\"Call Anna\",\"3/14/03\",\"one\r\ntwo\r\n\r\nfour\",\"x\"\r\n"
+            + "\"say \"hi\"\",\"12/16/26\",\"\xE9t\xE9, \"a\" b\",\"\"\r\n"
+            + "\"s\",\"3/15/03\",\"he said \"no\",then left\",\"\"\r\n");
+
+    TTodoList loaded;
+    ASSERT_EQ(LoadFromFile(loaded, path, Dates()), TLoadResult::Loaded);
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.Item(0).Description, "one\r\ntwo\r\n\r\nfour");
+    EXPECT_EQ(loaded.Item(0).StartDate, EncodeDate(2003, 3, 14)); // the time of day is gone
+    EXPECT_TRUE(loaded.Item(0).Completed);
+    EXPECT_EQ(loaded.Item(1).Subject, "say \"hi\""); // a closing double quote survives
+    EXPECT_EQ(loaded.Item(1).Description, "\xE9t\xE9, \"a\" b");
+    // A double quote before a comma ends the field on reading, and the rest shifts.
+    EXPECT_EQ(loaded.Item(2).Description, "he said \"no");
+}
+
+TEST(SaveToFile, AnEmptyListIsTheHeaderAndAnEmptyPathWritesNothing)
+{
+    TTempFolder folder;
+    SaveToFile(TTodoList(), folder / "empty.txt", Dates());
+    EXPECT_EQ(ReadBytes(folder / "empty.txt"), kHeader);
+    SaveToFile(ListOfSize(100, 'a'), "", Dates());
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string> { "empty.txt" });
+}
+
+// The replaced file keeps what the user set up: its permission bits, or a symbolic link to it.
+TEST(SaveToFile, KeepsModeAndLinksAndGivesNewFilesTheUsualMode)
+{
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    const mode_t oldMask = ::umask(027);
+    SaveToFile(ListOfSize(10, 'a'), path, Dates());
+    EXPECT_EQ(Mode(path), 0640u);
+    ::umask(022);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    SaveToFile(ListOfSize(10, 'b'), path, Dates());
+    EXPECT_EQ(Mode(path), 0604u);
+    ::umask(oldMask);
+
+    ASSERT_EQ(::symlink("todo.txt", (folder / "link.txt").c_str()), 0);
+    SaveToFile(TTodoList(), folder / "link.txt", Dates());
+    struct stat status { };
+    ASSERT_EQ(::lstat((folder / "link.txt").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ReadBytes(path), kHeader);
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string> { "link.txt", "todo.txt" }));
+}
+
+struct SaveFault {
+    const char* name;
+    std::string path; // where the save goes
+    int code;
+    const char* message;
+    bool asNobody = false;
+    bool fileSizeLimit = false;
+};
+
+// Faults that hold for root too. After each, the old list is exactly as it was and no
+// temporary file is left behind.
+TEST(SaveToFile, AFailedSaveLeavesTheOldFileUntouched)
+{
+    TTempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    const std::string locked = folder / "locked";
+    const std::string open = folder / "open";
+    for (const std::string& sub : { locked, open })
+        ASSERT_EQ(::mkdir(sub.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+
+    const std::string oldBytes = kHeader + "\"old\",\"3/14/03\",\"keep me\",\"\"\r\n";
+    for (const std::string& sub : { folder.Path(), locked, open })
+        WriteBytes(sub + "/todo.txt", oldBytes);
+    WriteBytes(folder / "plain", "a file, not a folder");
+
+    const SaveFault faults[] = {
+        { "file size limit", folder / "todo.txt", 101, "Disk full", false, true },
+        { "folder is a file", folder / "plain/todo.txt", 3, "Invalid filename" },
+        { "path is a folder", open, 3, "Invalid filename" },
+        { "folder not writable", locked + "/todo.txt", 5, "File access denied", true },
+        { "file not writable", open + "/todo.txt", 5, "File access denied", true },
+    };
+    const TTodoList list = ListOfSize(200000, 'n');
+    for (const SaveFault& fault : faults) {
+        const ChildFailure failure = FailureInChild([&] {
+            if (fault.fileSizeLimit) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit { 64 * 1024, 64 * 1024 };
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (fault.asNobody)
+                DropRoot();
+            SaveToFile(list, fault.path, Dates());
+        });
+        EXPECT_TRUE(failure.ExitedNormally) << fault.name;
+        EXPECT_EQ(failure.Code, fault.code) << fault.name << ": " << failure.Message;
+        EXPECT_EQ(failure.Message, fault.message) << fault.name;
+    }
+    for (const std::string& sub : { folder.Path(), locked, open })
+        EXPECT_EQ(ReadBytes(sub + "/todo.txt"), oldBytes) << sub;
+    EXPECT_EQ(
+        FolderEntries(folder.Path()), (std::vector<std::string> { "locked", "open", "plain", "todo.txt" }));
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string> { "todo.txt" });
+    EXPECT_EQ(FolderEntries(open), std::vector<std::string> { "todo.txt" });
+}
+
+// A process killed while it writes a large list leaves the old list whole.
+TEST(SaveToFile, AKilledSaveLeavesTheOldFileWhole)
+{
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    const TTodoList oldList = ListOfSize(4 << 20, 'o');
+    const TTodoList newList = ListOfSize(32 << 20, 'n');
+    SaveToFile(oldList, path, Dates());
+    const std::string oldBytes = ReadBytes(path);
+
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveToFile(newList, path, Dates());
+            ::_exit(0);
+        }
+        // Kill it as soon as its temporary file has content.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : FolderEntries(folder.Path())) {
+                struct stat status { };
+                if (name != "todo.txt" && ::stat((folder / name).c_str(), &status) == 0 && status.st_size > 0)
+                    seen = true;
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(seen) << "no temporary file appeared";
+        const std::string bytes = ReadBytes(path);
+        if (WIFSIGNALED(status) && bytes == oldBytes) {
+            caught = true;
+        } else {
+            // Too late: the save had finished. The file must then be the whole new list.
+            EXPECT_EQ(bytes, ListFileText(newList, Dates()));
+            SaveToFile(oldList, path, Dates());
+        }
+        for (const std::string& name : FolderEntries(folder.Path()))
+            if (name != "todo.txt")
+                ::unlink((folder / name).c_str());
+    }
+    EXPECT_TRUE(caught) << "never killed in the middle of a save";
+    TTodoList loaded;
+    LoadFromFile(loaded, path, Dates());
+    EXPECT_EQ(loaded.Count(), oldList.Count());
+}
+
+TEST(InOutError, MapsSystemErrorsToTheTablesCodes)
+{
+    const struct {
+        int osError;
+        int code;
+        const char* message;
+    } cases[] = {
+        { ENOENT, 2, "File not found" },
+        { ENOTDIR, 3, "Invalid filename" },
+        { EISDIR, 3, "Invalid filename" },
+        { ENAMETOOLONG, 3, "Invalid filename" },
+        { EMFILE, 4, "Too many open files" },
+        { ENFILE, 4, "Too many open files" },
+        { EACCES, 5, "File access denied" },
+        { EPERM, 5, "File access denied" },
+        { EROFS, 5, "File access denied" },
+        { ENOSPC, 101, "Disk full" },
+        { EDQUOT, 101, "Disk full" },
+        { EFBIG, 101, "Disk full" },
+        // Others say which error they were, without posing as a code of the table.
+        { EIO, 1005, "I/O error 1005" },
+        { ENETUNREACH, 1101, "I/O error 1101" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InOutErrorCode(c.osError), c.code) << c.osError;
+        EXPECT_EQ(InOutErrorMessage(InOutErrorCode(c.osError)), c.message) << c.osError;
+    }
+    EXPECT_EQ(InOutErrorMessage(100), "Read beyond end of file");
+    EXPECT_EQ(InOutErrorMessage(106), "Invalid numeric input");
+}
