@@ -5,6 +5,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,6 +17,8 @@ namespace {
 // Connections waiting for their frame at one time; a flood beyond this is turned away.
 constexpr size_t kMaxPending = 64;
 constexpr size_t kMaxClassName = 64;
+// How long a peer may take to send its frame.
+constexpr std::chrono::milliseconds kPeerWait { 2000 };
 
 } // namespace
 
@@ -96,22 +99,29 @@ void TLinuxDesktopWindow::acceptPending()
         socklen_t size = sizeof peer;
         const bool sameUser
             = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
-        if (!sameUser || FConnections.size() >= kMaxPending) {
+        if (!sameUser) {
             ::close(fd);
             continue;
         }
         auto connection = std::make_unique<TConnection>();
         connection->Fd = fd;
+        connection->Serial = ++FSerial;
         connection->Notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(
             connection->Notifier.get(), &QSocketNotifier::activated, [this, fd] { readFrom(fd); });
         connection->Deadline = std::make_unique<QTimer>();
         connection->Deadline->setSingleShot(true);
         QObject::connect(connection->Deadline.get(), &QTimer::timeout, [this, fd] { drop(fd); });
-        connection->Deadline->start(std::chrono::milliseconds(2000));
+        connection->Deadline->start(kPeerWait);
         FConnections[fd] = std::move(connection);
-        // The frame may be there already.
+        // A real sender's frame is there as soon as it has connected, so it is served at once.
         readFrom(fd);
+        // A flood of idle connections cannot lock out a real sender: the oldest idle one goes.
+        if (FConnections.size() > kMaxPending) {
+            const auto oldest = std::min_element(FConnections.begin(), FConnections.end(),
+                [](const auto& a, const auto& b) { return a.second->Serial < b.second->Serial; });
+            drop(oldest->first);
+        }
     }
 }
 

@@ -37,6 +37,7 @@ private:
         std::unique_ptr<QTimer> Deadline;
         std::array<uint8_t, kFrameSize> Buffer {};
         size_t Have = 0;
+        uint64_t Serial = 0;
     };
 
     void acceptPending();
@@ -54,4 +55,5 @@ private:
     TWindowProc FProc;
     std::unique_ptr<QSocketNotifier> FListenNotifier;
     std::map<int, std::unique_ptr<TConnection>> FConnections;
+    uint64_t FSerial = 0;
 };

@@ -258,8 +258,10 @@ TEST_F(LinuxDesktopTest, BadFramesAndSlowPeersAreDroppedWithoutHarm)
 
     const auto results = whileServing([&] {
         std::vector<std::string> outcomes;
-        // A peer that connects and says nothing does not hold up anyone else.
-        const int silent = connectRaw(path);
+        // Peers that connect and say nothing, even a crowd of them, hold up no one else.
+        std::vector<int> silent;
+        for (int i = 0; i < 100; ++i)
+            silent.push_back(connectRaw(path));
         for (const auto& b : bad) {
             const int fd = connectRaw(path);
             ::send(fd, b.bytes.data(), b.bytes.size(), MSG_NOSIGNAL);
@@ -271,14 +273,15 @@ TEST_F(LinuxDesktopTest, BadFramesAndSlowPeersAreDroppedWithoutHarm)
         TLinuxDesktop client(folder);
         const auto probe = client.SendMessage(window->Handle(), { WM_TRAYPROBE, 0, 0 });
         outcomes.push_back(probe == PROBE_REPLY ? "answered" : "not answered");
-        outcomes.push_back(outcome(silent, 10s));
-        ::close(silent);
+        outcomes.push_back(outcome(silent.back(), 10s));
+        for (int fd : silent)
+            ::close(fd);
         return outcomes;
     });
     for (size_t i = 0; i < std::size(bad); ++i)
         EXPECT_EQ(results[i], "closed") << bad[i].what;
     EXPECT_EQ(results[std::size(bad)], "answered");
-    EXPECT_EQ(results[std::size(bad) + 1], "closed") << "the silent peer is let go after its time";
+    EXPECT_EQ(results[std::size(bad) + 1], "closed") << "a silent peer is let go after its time";
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].message.Msg, WM_TRAYPROBE);
 }
