@@ -1,0 +1,133 @@
+#include "ChildFailure.h"
+#include "Errors.h"
+#include "FileBytes.h"
+#include "LoadPath.h"
+#include "QtSettingsStore.h"
+#include "TempFolder.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Every test gets its own config folder and home, so the user's real settings are never read
+// or written.
+class QtSettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOldConfig = qgetenv("XDG_CONFIG_HOME");
+        FOldHome = qgetenv("HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Config()));
+        qputenv("HOME", QByteArray::fromStdString(FFolder / "home"));
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", FOldConfig);
+        qputenv("HOME", FOldHome);
+    }
+
+    std::string Config() const { return FFolder / "config"; }
+    std::string SettingsFile() const { return Config() + "/Quorvel/Listamo.conf"; }
+
+    std::string ErrorOf(const std::function<void()>& body)
+    {
+        try {
+            body();
+        } catch (const ERegistryException& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    TTempFolder FFolder;
+    QByteArray FOldConfig;
+    QByteArray FOldHome;
+};
+
+} // namespace
+
+TEST_F(QtSettingsStoreTest, FirstRunWritesTheDefaultIntoTheConfigFolder)
+{
+    EXPECT_EQ(TQtSettingsStore::FileName().toStdString(), SettingsFile());
+    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "todo.txt");
+    EXPECT_NE(ReadBytes(SettingsFile()).find("Load%20Path="), std::string::npos);
+    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "todo.txt");
+    EXPECT_FALSE(std::filesystem::exists(FFolder / "home"));
+}
+
+TEST_F(QtSettingsStoreTest, APathComesBackByteForByte)
+{
+    const std::string paths[] = {
+        "/home/me/my list, \"old\".txt",
+        "C:\\lists\\a=b;c#d[e].txt",
+        "  blanks around  ",
+        "@at the start",
+        "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+        "not UTF-8 \xFF\xFE\x80\xE9",
+        "\xE9"
+        "f0 hex after an escape",
+        "line\nbreak\ttab",
+        "%20 percent",
+        ",",
+    };
+    for (const std::string& path : paths) {
+        StoreLoadPath(QtSettingsStoreFactory(), path);
+        EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), path);
+    }
+    // The value ends at its first NUL.
+    StoreLoadPath(QtSettingsStoreFactory(), std::string("before\0after", 12));
+    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "before");
+}
+
+TEST_F(QtSettingsStoreTest, ReadsAValueTypedByHand)
+{
+    std::filesystem::create_directories(Config() + "/Quorvel");
+    WriteBytes(SettingsFile(), "[General]\nLoad%20Path=/home/me/\xC3\xA9t\xC3\xA9.txt\n");
+    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "/home/me/\xC3\xA9t\xC3\xA9.txt");
+}
+
+TEST_F(QtSettingsStoreTest, ReadingAndWritingFailWithTheirMessages)
+{
+    std::filesystem::create_directories(Config() + "/Quorvel");
+    WriteBytes(SettingsFile(), "[General]\nLoad%20Path=one, two\n");
+    EXPECT_EQ(ErrorOf([] { ReadLoadPath(QtSettingsStoreFactory()); }), "Invalid data type for 'Load Path'");
+    WriteBytes(SettingsFile(), "[General\nLoad%20Path=todo.txt\n");
+    EXPECT_EQ(ErrorOf([] { ReadLoadPath(QtSettingsStoreFactory()); }), "Failed to get data for 'Load Path'");
+
+    // The folder turns into a file between opening and writing.
+    std::filesystem::remove_all(Config() + "/Quorvel");
+    TQtSettingsStore store;
+    ASSERT_TRUE(store.OpenKey(kSettingsKey, true));
+    std::filesystem::remove_all(Config() + "/Quorvel");
+    WriteBytes(Config() + "/Quorvel", "a file");
+    EXPECT_EQ(
+        ErrorOf([&] { store.WriteString(kLoadPathValue, "x.txt"); }), "Failed to set data for 'Load Path'");
+}
+
+// OpenKey is false when the settings cannot be written; reading the path then gives nothing and
+// storing it does nothing, without a message.
+TEST_F(QtSettingsStoreTest, OpenKeyFailsWhenTheFileCannotBeWritten)
+{
+    WriteBytes(Config(), "a file where the config folder should be");
+    EXPECT_FALSE(TQtSettingsStore().OpenKey(kSettingsKey, true));
+    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "");
+    StoreLoadPath(QtSettingsStoreFactory(), "x.txt");
+    std::filesystem::remove(Config());
+
+    // A settings file the user may not write, in a folder they may not write either.
+    StoreLoadPath(QtSettingsStoreFactory(), "mine.txt");
+    const std::string before = ReadBytes(SettingsFile());
+    ASSERT_EQ(::chmod(FFolder.Path().c_str(), 0755), 0);
+    const ChildFailure failure = FailureInChild([&] {
+        DropRoot();
+        if (TQtSettingsStore().OpenKey(kSettingsKey, true))
+            throw std::runtime_error("opened");
+        StoreLoadPath(QtSettingsStoreFactory(), "theirs.txt");
+    });
+    EXPECT_TRUE(failure.ExitedNormally);
+    EXPECT_FALSE(failure.Raised) << failure.Message;
+    EXPECT_EQ(ReadBytes(SettingsFile()), before);
+}
