@@ -1,6 +1,5 @@
 #include "DayView.h"
 
-
 #include <algorithm>
 #include <functional>
 

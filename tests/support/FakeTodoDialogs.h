@@ -1,0 +1,66 @@
+#pragma once
+
+#include "TodoDialogs.h"
+
+#include <QString>
+#include <deque>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+// Scripted answers for the to-do window's boxes, and a record of what each box was shown with.
+// An answer of std::nullopt is the user's Cancel; a box with no answer left fails the test.
+class TFakeTodoDialogs : public ITodoDialogs {
+public:
+    struct TFileDialogShown {
+        TFileDialogKind Kind;
+        QString Filter;
+        QString StartName;
+    };
+    struct TInputBoxShown {
+        QString Caption;
+        QString Prompt;
+        QString Default;
+    };
+
+    std::deque<std::optional<QString>> FileAnswers;
+    std::deque<std::optional<QString>> InputAnswers;
+
+    std::vector<TFileDialogShown> FileDialogs;
+    std::vector<TInputBoxShown> InputBoxes;
+    std::vector<QString> Messages;
+
+    bool ExecuteFileDialog(QWidget*, TFileDialogKind kind, const QString& filter, QString& fileName) override
+    {
+        FileDialogs.push_back({ kind, filter, fileName });
+        const std::optional<QString> answer = Next(FileAnswers);
+        if (!answer)
+            return false;
+        fileName = *answer;
+        return true;
+    }
+
+    bool InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) override
+    {
+        InputBoxes.push_back({ caption, prompt, value });
+        const std::optional<QString> answer = Next(InputAnswers);
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
+
+    void ShowMessage(QWidget*, const QString& text) override { Messages.push_back(text); }
+
+private:
+    static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)
+    {
+        if (answers.empty()) {
+            ADD_FAILURE() << "a box was shown that the test has no answer for";
+            return std::nullopt;
+        }
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};

@@ -1,0 +1,140 @@
+#include "DatePicker.h"
+#include "TodoWindowFixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+
+namespace {
+QRect InWindow(const QWidget* control, const QWidget* window)
+{
+    return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+}
+} // namespace
+
+using TodoLayout = TodoWindowTest;
+
+TEST_F(TodoLayout, MadeHiddenWithTheDesignedWindow)
+{
+    TTodoServices services;
+    services.Clock = [this] { return Now; };
+    services.Stores = FakeStoreFactory(Settings);
+    services.Dialogs = Dialogs;
+    TfrmTodo form(std::move(services));
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.windowTitle(), "Listamo");
+    EXPECT_EQ(form.size(), QSize(339, 205));
+    EXPECT_EQ(form.pos(), QPoint(472, 392));
+    EXPECT_EQ(form.minimumSize(), QSize(339, 175));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(form.font().family(), "MS Sans Serif");
+    EXPECT_EQ(form.font().pointSize(), 8);
+    for (const QWidget* w : { static_cast<QWidget*>(form.todobox), static_cast<QWidget*>(form.itemtext) }) {
+        EXPECT_EQ(w->font().family(), "Courier New");
+        EXPECT_EQ(w->font().pointSize(), 9);
+    }
+}
+
+TEST_F(TodoLayout, ControlsSitWhereDesignedAndFollowTheirAnchorsOnResize)
+{
+    TfrmTodo& form = Make();
+    struct TCase {
+        QSize Client;
+        int Dx; // the change of width
+        int Dy; // the change of height
+    };
+    for (const TCase& c : { TCase { QSize(339, 205), 0, 0 }, TCase { QSize(500, 320), 161, 115 } }) {
+        SCOPED_TRACE(c.Client.width());
+        form.resize(c.Client);
+        QApplication::processEvents();
+        EXPECT_EQ(InWindow(form.header, &form), QRect(0, 0, 339 + c.Dx, 25));
+        EXPECT_EQ(InWindow(form.panel, &form), QRect(0, 25, 339 + c.Dx, 96));
+        EXPECT_EQ(InWindow(form.itemtext, &form), QRect(0, 126, 339 + c.Dx, 79 + c.Dy));
+        EXPECT_EQ(form.todobox->geometry(), QRect(0, -1, 220 + c.Dx, 97));
+        EXPECT_EQ(form.lblDate->geometry(), QRect(228 + c.Dx, 0, 107, 13));
+        EXPECT_EQ(form.datetime->geometry(), QRect(224 + c.Dx, 16, 112, 21));
+        EXPECT_EQ(form.butsooner->geometry(), QRect(224 + c.Dx, 70, 53, 25));
+        EXPECT_EQ(form.butlater->geometry(), QRect(280 + c.Dx, 70, 53, 25));
+    }
+
+    form.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(339, 175));
+}
+
+TEST_F(TodoLayout, SplitterKeepsThePanelAtLeast96AndTheEditorAtLeast20)
+{
+    TfrmTodo& form = Make();
+    form.splitter->setSizes({ 10, 165 });
+    QApplication::processEvents();
+    EXPECT_EQ(form.panel->height(), 96);
+
+    form.splitter->setSizes({ 170, 5 });
+    QApplication::processEvents();
+    EXPECT_EQ(form.itemtext->height(), 20);
+    EXPECT_EQ(form.panel->height(), 205 - 25 - 5 - 20);
+    EXPECT_EQ(form.todobox->height(), 97); // the list does not grow with the panel
+}
+
+TEST_F(TodoLayout, HeaderSectionsOnlySearchWidensAndNoneMoves)
+{
+    TfrmTodo& form = Make();
+    QHeaderView& header = *form.header;
+    const char* texts[] = { "Add", "Delete", "Save", "Load", "Search", "About" };
+    const int widths[] = { 25, 25, 70, 70, 80, 70 };
+    ASSERT_EQ(header.count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(header.model()->headerData(i, Qt::Horizontal).toString(), texts[i]);
+        EXPECT_EQ(header.sectionSize(i), widths[i]);
+        EXPECT_EQ(header.sectionResizeMode(i), i == 4 ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    EXPECT_FALSE(header.sectionsMovable());
+
+    header.resizeSection(4, 30);
+    EXPECT_EQ(header.sectionSize(4), 80);
+    header.resizeSection(4, 20000);
+    EXPECT_EQ(header.sectionSize(4), 10000);
+    header.resizeSection(4, 300);
+    EXPECT_EQ(header.sectionSize(4), 300);
+}
+
+TEST_F(TodoLayout, EditorAndItsMenu)
+{
+    TfrmTodo& form = Make();
+    EXPECT_EQ(form.itemtext->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.itemtext->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(form.itemtext->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_FALSE(form.itemtext->tabChangesFocus());
+
+    const QList<QAction*> items = form.popContext->actions();
+    ASSERT_EQ(items.size(), 4);
+    const char* captions[] = { "Cu&t", "&Copy", "&Paste", "&Delete" };
+    const char* keys[] = { "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+Del" };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(items[i]->text(), captions[i]);
+        EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText), keys[i]);
+    }
+}
+
+TEST_F(TodoLayout, PickerShowsTheShortDateFormat)
+{
+    struct TCase {
+        TDateFormat Format;
+        const char* Qt;
+    };
+    for (const TCase& c :
+        { TCase { { "m/d/yy", '/' }, "M'/'d'/'yy" }, TCase { { "dd/mm/yyyy", '.' }, "dd'.'MM'.'yyyy" },
+            TCase { { "yyyy/ mm/ dd/", '.' }, "yyyy'. 'MM'. 'dd'.'" } })
+        EXPECT_EQ(TDatePicker::QtDisplayFormat(c.Format), c.Qt) << c.Format.ShortDateFormat;
+
+    TfrmTodo& form = Make();
+    EXPECT_EQ(form.datetime->text(), "3/14/24");
+}

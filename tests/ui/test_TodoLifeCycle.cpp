@@ -1,0 +1,234 @@
+#include "DatePicker.h"
+#include "SysCommandEvent.h"
+#include "TodoWindowFixture.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <filesystem>
+
+// Creation, closing and Always on Top.
+
+using TodoLifeCycle = TodoWindowTest;
+
+TEST_F(TodoLifeCycle, WithoutAListFileTheWindowStartsEmpty)
+{
+    TfrmTodo& form = Make();
+    EXPECT_EQ(form.todobox->count(), 0);
+    EXPECT_EQ(Editor(), "");
+    EXPECT_EQ(form.Items().FCurrentIndex, -1);
+    EXPECT_EQ(form.windowTitle(), "Listamo");
+    EXPECT_EQ(form.LoadPath(), ListPath);
+    EXPECT_DOUBLE_EQ(form.datetime->DateTime(), Now);
+    EXPECT_TRUE(Errors.empty());
+}
+
+// The load stops at the bad date: the box says why, the items before it stay without being
+// shown, and the window goes on working.
+TEST_F(TodoLifeCycle, ErrorWhileLoadingAtCreationIsShownAndTheWindowWorks)
+{
+    TfrmTodo& form = Make(
+        ListFile({ { "A", "3/14/24", "", "" }, { "B", "14.3.2024", "", "" }, { "C", "3/14/24", "", "" } }));
+    EXPECT_EQ(Errors, (std::vector<std::string> { "'14.3.2024' is not a valid date" }));
+    EXPECT_EQ(Subjects(), (std::vector<std::string> { "A" }));
+    EXPECT_EQ(form.todobox->count(), 0);
+    EXPECT_EQ(form.windowTitle(), "Listamo");
+
+    form.datetimeChange();
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "A" }));
+    form.headerSectionClick("Add");
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "<<new>>" }));
+}
+
+TEST_F(TodoLifeCycle, ClosingSummarisesTodaysFirstOpenItems)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<std::string>> Records;
+        const char* Summary;
+    };
+    const std::vector<TCase> cases = {
+        { "no items", {}, "You have nothing left to do" },
+        { "only completed and other days'", { { "A", "3/14/24", "", "x" }, { "F", "3/15/24", "", "" } },
+            "You have nothing left to do" },
+        { "a completed item takes no number",
+            { { "A", "3/14/24", "", "x" }, { "B", "3/14/24", "", "" }, { "C", "3/14/24", "", "" } },
+            "To do:\n1) B\n2) C" },
+        { "three lines at most",
+            { { "A", "3/14/24", "", "x" }, { "B", "3/14/24", "", "" }, { "C", "3/14/24", "", "" },
+                { "D", "3/14/24", "", "" }, { "E", "3/14/24", "", "" }, { "F", "3/15/24", "", "" } },
+            "To do:\n1) B\n2) C\n3) D" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ToolTips.clear();
+        std::filesystem::remove(ListPath);
+        TfrmTodo& form = Make(c.Records.empty() ? std::string() : ListFile(c.Records));
+        form.datetime->SetDateTime(EncodeDate(2024, 3, 15)); // another day on view when closing
+        form.RefreshList();
+        ASSERT_TRUE(form.RunClosingSteps());
+        EXPECT_EQ(ToolTips, (std::vector<std::string> { c.Summary }));
+        EXPECT_EQ(PickedDay(), "3/14/24");
+    }
+}
+
+TEST_F(TodoLifeCycle, AnItemWithAnEmptySubjectStillTakesALine)
+{
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
+    Dialogs->InputAnswers = { QString() };
+    form.todoboxDblClick();
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ToolTips.back(), "To do:\n1) ");
+}
+
+TEST_F(TodoLifeCycle, ClosingStoresThePathSavesEverythingAndHides)
+{
+    const std::string content = ListFile({ { "A", "3/14/24", "a", "x" }, { "F", "3/15/24", "f", "" } });
+    TfrmTodo& form = Make(content);
+    Settings->Values.clear();
+
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(Settings->Values["Load Path"], ListPath);
+    EXPECT_EQ(ReadBytes(ListPath), content);
+    EXPECT_EQ(Subjects(), (std::vector<std::string> { "A", "F" }));
+
+    // Closing again writes the same file again.
+    form.show();
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadBytes(ListPath), content);
+}
+
+TEST_F(TodoLifeCycle, ErrorWhileClosingIsShownAndTheWindowStays)
+{
+    std::filesystem::create_directory(ListPath); // a folder where the list file should be
+    TfrmTodo& form = Make();
+    Dialogs->FileAnswers = { QString::fromStdString(ListPath) };
+    form.headerSectionClick("Load");
+    Errors.clear();
+
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(ToolTips, (std::vector<std::string> { "You have nothing left to do" }));
+}
+
+TEST_F(TodoLifeCycle, WithoutAStoreClosingOnlySetsTheTooltip)
+{
+    Settings->CanOpen = false;
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
+    EXPECT_EQ(form.LoadPath(), "");
+    EXPECT_EQ(form.todobox->count(), 0);
+    Settings->Calls.clear();
+
+    EXPECT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ToolTips, (std::vector<std::string> { "You have nothing left to do" }));
+    EXPECT_TRUE(Settings->Calls.empty());
+    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "", "" } }));
+}
+
+// A file read only in part is kept beside itself before the first save over it, under a name
+// that does not replace an earlier copy, and the user is told once where it went.
+TEST_F(TodoLifeCycle, PartlyReadFileIsKeptBeforeItIsSavedOver)
+{
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::vector<std::string> Subjects;
+    };
+    const std::vector<TCase> cases = {
+        { "invalid date", ListFile({ { "A", "3/14/24", "", "" }, { "B", "2024-03-14", "", "" } }), { "A" } },
+        { "no SUBJECT column", "\"NAME\",\"START DATE\"\r\n\"A\",\"3/14/24\"\r\n", {} },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        ListPath = folder / "todo.txt";
+        Settings->Values["Load Path"] = ListPath;
+        WriteBytes(ListPath + ".bak", "an earlier copy");
+        Dialogs->Messages.clear();
+
+        TfrmTodo& form = Make(c.Content);
+        EXPECT_EQ(Subjects(), c.Subjects);
+        ASSERT_TRUE(form.RunClosingSteps());
+
+        EXPECT_EQ(ReadBytes(ListPath + ".bak"), "an earlier copy");
+        EXPECT_EQ(ReadBytes(ListPath + ".bak.1"), c.Content);
+        ASSERT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_TRUE(Dialogs->Messages[0].contains(QString::fromStdString(ListPath + ".bak.1")));
+        std::vector<std::vector<std::string>> saved;
+        for (const std::string& subject : c.Subjects)
+            saved.push_back({ subject, "3/14/24", "", "" });
+        EXPECT_EQ(ReadBytes(ListPath), ListFile(saved));
+
+        ASSERT_TRUE(form.RunClosingSteps()); // the file now holds what the list holds
+        EXPECT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(ListPath + ".bak.2"));
+        Form.reset();
+    }
+}
+
+TEST_F(TodoLifeCycle, AlwaysOnTopFollowsItsStateTable)
+{
+    TfrmTodo& form = Make();
+    const QPoint place = form.pos();
+    ASSERT_NE(form.FAlwaysOnTopItem, nullptr);
+    EXPECT_EQ(form.FSystemMenu->actions().size(), 2);
+    EXPECT_TRUE(form.FSystemMenu->actions()[0]->isSeparator());
+    EXPECT_EQ(form.FAlwaysOnTopItem->text(), "Always on &Top");
+
+    struct TState {
+        bool StayOnTop;
+        bool Topmost;
+        bool Checked;
+    };
+    const auto expectState = [&](const TState& s) {
+        EXPECT_EQ(form.StayOnTop(), s.StayOnTop);
+        EXPECT_EQ(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint), s.Topmost);
+        EXPECT_EQ(form.FAlwaysOnTopItem->isChecked(), s.Checked);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.pos(), place);
+    };
+    expectState({ false, true, false }); // after creation
+    for (const TState& next :
+        { TState { true, true, true }, TState { false, false, false }, TState { true, true, true } }) {
+        form.FAlwaysOnTopItem->trigger();
+        EXPECT_EQ(form.FAlwaysOnTopItem->isChecked(), !next.StayOnTop)
+            << "changes only when the command is handled";
+        QCoreApplication::sendPostedEvents();
+        expectState(next);
+    }
+}
+
+TEST_F(TodoLifeCycle, TheHookTogglesOnCommand99OnlyWhateverTheTarget)
+{
+    TfrmTodo& form = Make();
+    QObject elsewhere;
+    QCoreApplication::postEvent(&elsewhere, new TSysCommandEvent(99 | 0x10000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(form.StayOnTop());
+    QCoreApplication::postEvent(&elsewhere, new TSysCommandEvent(99));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(form.StayOnTop());
+}
+
+TEST_F(TodoLifeCycle, RightClickOnTheToolbarOrThePanelBackgroundOpensTheWindowMenu)
+{
+    TfrmTodo& form = Make();
+    struct TCase {
+        QWidget* Target;
+        QPoint At;
+        bool Opens;
+    };
+    for (const TCase& c : { TCase { form.header->viewport(), QPoint(100, 10), true },
+             TCase { form.panel, QPoint(300, 50), true },
+             TCase { form.todobox->viewport(), QPoint(10, 10), false } }) {
+        SCOPED_TRACE(c.Target->metaObject()->className());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, c.At, c.Target->mapToGlobal(c.At));
+        QApplication::sendEvent(c.Target, &event);
+        EXPECT_EQ(form.FSystemMenu->isVisible(), c.Opens);
+        form.FSystemMenu->hide();
+    }
+}
