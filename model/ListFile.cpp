@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -198,8 +199,14 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
         return TLoadResult::NoFile;
 
     TLineReader reader(path);
-    const TDateTime today = std::trunc(dates.Now());
-    const int currentYear = dates.CurrentYear();
+    // Room for about as many items as a file of this size holds, so that a large list is not
+    // moved again and again while it grows.
+    list.Reserve(static_cast<int32_t>(std::min<off_t>(status.st_size / 128, INT32_MAX / 2)));
+    const TDateTime now = dates.Now();
+    const TDateTime today = std::trunc(now);
+    int currentYear = 0;
+    unsigned month = 0, day = 0;
+    DecodeDate(now, currentYear, month, day);
 
     std::optional<TColumns> columns;
     std::vector<std::string_view> fields;

@@ -25,6 +25,9 @@ public:
     // ID is never handed out twice.
     TTodoItem& CreateItem(std::string subject, std::string description);
 
+    // Makes room for count more items, so that appending them moves nothing.
+    void Reserve(int32_t count) { FItems.reserve(FItems.size() + static_cast<size_t>(count)); }
+
     // Moves the item at position from to position to (the others keep their order).
     void Move(int32_t from, int32_t to);
 
