@@ -106,7 +106,9 @@ class Listamo:
             value = value.strip()
             if len(value) >= 2 and value[0] == value[-1] == '"':
                 value = value[1:-1].replace('\\"', '"').replace("\\\\", "\\")
-            values[key] = value
+            # Qt writes bytes that must come back unchanged as @ByteArray(...).
+            m = re.fullmatch(r"@ByteArray\((.*)\)", value)
+            values[key] = m.group(1) if m else value
         return values
 
     def wait_load_path(self, expected, timeout=10):

@@ -186,23 +186,28 @@ def file_dialogs(app, desk):
 def always_on_top(app, desk):
     """The window's own menu switches Always on Top: check mark and the window manager's state follow."""
     app.start()
-    window = app.wait_window()
-    place = desk.geometry(window)
+    place = desk.geometry(app.wait_window())
     above = "_NET_WM_STATE_ABOVE"
-    wait_until(lambda: above in desk.net_wm_state(window), 5, "the window to start in the top band")
+
+    def in_top_band():
+        # Changing the band may give the window a new X window; always look it up afresh.
+        window = app.todo_window()
+        return None if window is None else above in desk.net_wm_state(window)
+
+    wait_until(in_top_band, 5, "the window to start in the top band")
 
     def open_menu():
-        desk.click(window, 330, 12, button=3)  # the toolbar strip
-        menu, g = app.wait_popup("the window's menu")
-        time.sleep(0.2)
+        desk.click(app.wait_window(), 330, 12, button=3)  # the toolbar strip
+        _, g = app.wait_popup("the window's menu")
+        time.sleep(0.2)  # let it paint
         return desk.capture().crop(g.x, g.y, g.width, g.height)
 
     def choose_always_on_top(expect_above):
         desk.key("t")
         wait_until(lambda: not desk.popups(), 5, "the menu to close")
-        wait_until(lambda: (above in desk.net_wm_state(window)) == expect_above, 5,
+        wait_until(lambda: in_top_band() is expect_above, 5,
                    f"_NET_WM_STATE_ABOVE {'set' if expect_above else 'cleared'}")
-        now = desk.geometry(window)
+        now = desk.geometry(app.wait_window())
         check((now.x, now.y) == (place.x, place.y),
               f"the window moved from {place.x},{place.y} to {now.x},{now.y}")
 
@@ -276,6 +281,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
     check(os.access(args.program, os.X_OK), f"{args.program} is not an executable")
 
     signal.signal(signal.SIGALRM, _raise_timeout)

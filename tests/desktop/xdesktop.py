@@ -419,7 +419,9 @@ class Desktop:
     # -- input ---------------------------------------------------------------------------------
 
     def click_at(self, x, y, button=1, repeat=1):
-        args = ["mousemove", "--sync", str(x), str(y), "click"]
+        # No --sync: it waits for a motion that never comes when the pointer is already there.
+        # The server handles the move and the click in order anyway.
+        args = ["mousemove", str(x), str(y), "click"]
         if repeat > 1:
             args += ["--repeat", str(repeat), "--delay", "120"]
         self.xdotool(*args, str(button))
@@ -431,7 +433,7 @@ class Desktop:
         self.click_at(g.x + x, g.y + y, button, repeat)
 
     def move_mouse(self, x, y):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        self.xdotool("mousemove", str(x), str(y))
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "60", *keys)
