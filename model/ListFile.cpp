@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +83,25 @@ void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::
         std::string(fields[static_cast<size_t>(columns.Subject)]), std::string(description));
     item.Completed = completed;
     item.StartDate = startDate;
+}
+
+// The record of an item, unless its subject is empty: the fields between double quotes,
+// nothing escaped, CR LF at the end.
+void AppendRecord(std::string& text, const TTodoItem& item, const TDateText& dates)
+{
+    if (item.Subject.empty())
+        return;
+    text += '"';
+    text += item.Subject;
+    text += "\",\"";
+    dates.AppendText(text, item.StartDate);
+    text += "\",\"";
+    text += item.Description;
+    text += "\",\"";
+    if (item.Completed)
+        text += 'x';
+    text += '"';
+    text += kLineBreak;
 }
 
 // The new content's file until it is renamed over the old one; removed if that never happens.
@@ -201,7 +219,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     TLineReader reader(path);
     // Room for about as many items as a file of this size holds, so that a large list is not
     // moved again and again while it grows.
-    list.Reserve(static_cast<int32_t>(std::min<off_t>(status.st_size / 128, INT32_MAX / 2)));
+    list.Reserve(static_cast<int32_t>(std::min<off_t>(status.st_size / 128, off_t { 1 } << 22)));
     const TDateTime now = dates.Now();
     const TDateTime today = std::trunc(now);
     int currentYear = 0;
@@ -251,21 +269,8 @@ std::string ListFileText(const TTodoList& list, const TDateText& dates)
     std::string text;
     text.reserve(size);
     text.append(kHeader).append(kLineBreak);
-    for (const TTodoItem& item : list.Items()) {
-        if (item.Subject.empty())
-            continue;
-        text += '"';
-        text += item.Subject;
-        text += "\",\"";
-        dates.AppendText(text, item.StartDate);
-        text += "\",\"";
-        text += item.Description;
-        text += "\",\"";
-        if (item.Completed)
-            text += 'x';
-        text += '"';
-        text += kLineBreak;
-    }
+    for (const TTodoItem& item : list.Items())
+        AppendRecord(text, item, dates);
     return text;
 }
 
@@ -273,10 +278,24 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
 {
     if (path.empty())
         return;
-    ReplaceFile(path, ListFileText(list, dates));
+    // In pieces of about a megabyte: a buffer that stays in the cache writes faster than
+    // the whole file's text made first.
+    constexpr size_t kPieceSize = size_t { 1 } << 20;
+    const std::vector<TTodoItem>& items = list.Items();
+    size_t next = 0;
+    bool header = true;
+    ReplaceFile(path, [&](std::string& piece) {
+        if (header) {
+            piece.append(kHeader).append(kLineBreak);
+            header = false;
+        }
+        for (; next < items.size() && piece.size() < kPieceSize; ++next)
+            AppendRecord(piece, items[next], dates);
+        return next < items.size();
+    });
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes)
+void ReplaceFile(const std::string& path, const std::function<bool(std::string& piece)>& content)
 {
     // A symbolic link stays a link: the file it leads to is the one replaced.
     std::string target = path;
@@ -295,7 +314,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes)
         exists = false;
     } else if (S_ISDIR(status.st_mode)) {
         RaiseInOutError(EISDIR);
-    } else if (::access(target.c_str(), W_OK) != 0) {
+    } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         // A file the user may not write is not replaced behind their back.
         RaiseInOutError(errno);
     }
@@ -315,7 +334,12 @@ void ReplaceFile(const std::string& path, std::string_view bytes)
         else if (errno != EEXIST || attempt == 100)
             RaiseInOutError(errno);
     }
-    WriteAll(temp.File, bytes);
+    std::string piece;
+    for (bool more = true; more;) {
+        piece.clear();
+        more = content(piece);
+        WriteAll(temp.File, piece);
+    }
     if (exists)
         ::fchmod(temp.File, mode); // best effort: some file systems keep no permission bits
     if (::fsync(temp.File) != 0)

@@ -3,8 +3,8 @@
 #include "DateText.h"
 #include "TodoList.h"
 
+#include <functional>
 #include <string>
-#include <string_view>
 
 enum class TLoadResult {
     NoFile, // nothing at the path: nothing changed
@@ -26,11 +26,13 @@ std::string InOutErrorMessage(int code);
 // The bytes SaveToFile writes for the list.
 std::string ListFileText(const TTodoList& list, const TDateText& dates);
 
-// Puts bytes in the file at path (following a symbolic link) through a temporary file in the
-// same folder that is synced and renamed over it, so the path always holds either the old
-// content or the new. Keeps an existing file's permission bits; a new file gets the usual
-// mode. Raises EInOutError; on failure the old file is untouched and the temporary file gone.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// Puts new content in the file at path (following a symbolic link) through a temporary file in
+// the same folder that is synced and renamed over it, so the path always holds either the old
+// content or the new. content appends the next piece to the empty string it is given and
+// returns false once it has given the last one. Keeps an existing file's permission bits; a new
+// file gets the usual mode. Raises EInOutError; on failure the old file is untouched and the
+// temporary file gone.
+void ReplaceFile(const std::string& path, const std::function<bool(std::string& piece)>& content);
 
 // The list file error code that stands for an operating-system error number (errno).
 int InOutErrorCode(int osError);

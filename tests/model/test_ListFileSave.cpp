@@ -91,6 +91,17 @@ TEST(SaveToFile, WritesTheRecordLayoutAndReadsItBack)
     EXPECT_EQ(loaded.Item(2).Description, "he said \"no");
 }
 
+// A large list is written in pieces; together they are exactly the list's text.
+TEST(SaveToFile, ALargeListIsWrittenWhole)
+{
+    TTempFolder folder;
+    const TTodoList list = ListOfSize(5 << 20, 'z');
+    SaveToFile(list, folder / "large.txt", Dates());
+    const std::string bytes = ReadBytes(folder / "large.txt");
+    EXPECT_GT(bytes.size(), size_t { 4 } << 20);
+    EXPECT_TRUE(bytes == ListFileText(list, Dates()));
+}
+
 TEST(SaveToFile, AnEmptyListIsTheHeaderAndAnEmptyPathWritesNothing)
 {
     TTempFolder folder;
