@@ -105,7 +105,10 @@ void TTaskbarEntry::Apply(bool mapped)
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr || FWindow->windowHandle() == nullptr)
         return;
+    // The offscreen platform answers as X11 too, but without a connection.
     xcb_connection_t* connection = x11->connection();
+    if (connection == nullptr)
+        return;
     const auto window = static_cast<xcb_window_t>(FWindow->windowHandle()->winId());
     const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip = InternAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
