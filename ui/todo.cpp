@@ -1,5 +1,6 @@
 #include "todo.h"
 
+#include "AboutForm.h"
 #include "AppMessageHook.h"
 #include "DatePicker.h"
 #include "DateTimeParts.h"
@@ -542,6 +543,8 @@ void TfrmTodo::headerSectionClick(const QString& sectionText)
         } else if (sectionText == QLatin1String("Search")) {
             if (CommandSearch())
                 return;
+        } else if (sectionText == QLatin1String("About")) {
+            ShowAboutBox(this);
         }
         if (todobox->SelectedRow() >= 0)
             ShowCurrentItem();

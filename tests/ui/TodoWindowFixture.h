@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatePicker.h"
 #include "DateText.h"
 #include "FakeSettingsStore.h"
 #include "FakeTodoDialogs.h"
@@ -10,7 +11,9 @@
 #include "todo.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -20,6 +23,16 @@
 // load path names todo.txt in a temporary folder, scripted dialogs, and recorded error boxes
 // and tray tooltips. Nothing touches the user's settings, files or desktop.
 class TodoWindowTest : public testing::Test {
+public:
+    // The header line and records of a list file, each record as "subject","date","description","x or not".
+    static std::string ListFile(const std::vector<std::vector<std::string>>& records)
+    {
+        std::string text = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"\r\n";
+        for (const auto& r : records)
+            text += "\"" + r.at(0) + "\",\"" + r.at(1) + "\",\"" + r.at(2) + "\",\"" + r.at(3) + "\"\r\n";
+        return text;
+    }
+
 protected:
     static constexpr TDateTime kNineThirty = 9.5 / 24;
 
@@ -33,15 +46,6 @@ protected:
     {
         Form.reset();
         SetErrorBox(nullptr);
-    }
-
-    // The header line and records of a list file, each record as "subject","date","description","x or not".
-    static std::string ListFile(const std::vector<std::vector<std::string>>& records)
-    {
-        std::string text = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"\r\n";
-        for (const auto& r : records)
-            text += "\"" + r.at(0) + "\",\"" + r.at(1) + "\",\"" + r.at(2) + "\",\"" + r.at(3) + "\"\r\n";
-        return text;
     }
 
     // Writes todo.txt (unless content is empty) and makes the window, shown, as the tray would.

@@ -1,4 +1,3 @@
-#include "DatePicker.h"
 #include "TodoWindowFixture.h"
 
 #include <QAction>

@@ -1,4 +1,3 @@
-#include "DatePicker.h"
 #include "SysCommandEvent.h"
 #include "TodoWindowFixture.h"
 

@@ -1,0 +1,217 @@
+#include "StrParser.h"
+#include "TodoWindowFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QMimeData>
+#include <filesystem>
+
+// Renaming, the description editor, its menu and its shortcuts, and moving rows.
+
+using TodoEditing = TodoWindowTest;
+
+TEST_F(TodoEditing, RenameTakesTheAnswerAsItStands)
+{
+    struct TCase {
+        std::optional<QString> Answer;
+        const char* Subject;
+    };
+    for (const TCase& c : { TCase { QStringLiteral(" New name "), " New name " }, TCase { std::nullopt, "B" },
+             TCase { QStringLiteral(""), "" } }) {
+        SCOPED_TRACE(c.Subject);
+        std::filesystem::remove(ListPath);
+        TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "a\tz", "" }, { "B", "3/14/24", "b", "x" } }));
+        Dialogs->InputAnswers = { c.Answer };
+        Dialogs->InputBoxes.clear();
+        const QRect rowB = form.todobox->visualItemRect(form.todobox->item(1));
+        QTest::mouseDClick(form.todobox->viewport(), Qt::LeftButton, {}, rowB.center());
+
+        ASSERT_EQ(Dialogs->InputBoxes.size(), 1u);
+        EXPECT_EQ(Dialogs->InputBoxes[0].Caption, "Rewrite");
+        EXPECT_EQ(Dialogs->InputBoxes[0].Prompt, "Rename away...");
+        EXPECT_EQ(Dialogs->InputBoxes[0].Default, "B");
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "A", c.Subject }));
+        EXPECT_EQ(form.Items().Item(1).Subject, c.Subject);
+        EXPECT_TRUE(form.todobox->Checked(1));
+        EXPECT_EQ(form.todobox->SelectedRow(), 1);
+    }
+    // The item without a subject is left out of the file.
+    ASSERT_TRUE(Form->RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "a\tz", "" } }));
+}
+
+TEST_F(TodoEditing, RenameLeavesTheHintAndNeverRewritesUneditedBytes)
+{
+    // Bytes that are not UTF-8 survive a rename the user confirmed without a change.
+    const std::string content = ListFile({ { "A\xff", "3/14/24", "a\tz", "" } });
+    TfrmTodo& form = Make(content);
+    Dialogs->InputAnswers = { form.todobox->RowText(0) };
+    form.todoboxDblClick();
+    EXPECT_EQ(form.Items().Item(0).Subject, "A\xff");
+    EXPECT_EQ(form.todobox->toolTip(), "a   z");
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath), content);
+}
+
+TEST_F(TodoEditing, DoubleClickWithoutASelectedRowDoesNothing)
+{
+    TfrmTodo& form = Make();
+    QTest::mouseDClick(form.todobox->viewport(), Qt::LeftButton, {}, RowPoint(2));
+    form.todoboxDblClick();
+    EXPECT_TRUE(Dialogs->InputBoxes.empty());
+}
+
+// Any change of the description by the user reaches the item at once; what the program puts
+// into the editor never goes back into an item.
+TEST_F(TodoEditing, EditsOfTheDescriptionReachTheItemAtOnce)
+{
+    const std::string content = ListFile(
+        { { "A", "3/14/24", "line one\r\nline two", "" }, { "B", "3/14/24", "b\xff\xc2\xa0", "" } });
+    TfrmTodo& form = Make(content);
+    form.itemtext->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.itemtext, "!");
+    EXPECT_EQ(ItemNamed("A").Description, "line one\r\nline two!");
+
+    form.itemtext->undo();
+    EXPECT_EQ(ItemNamed("A").Description, "line one\r\nline two");
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    form.popPasteClick(); // through the menu: no key is released
+    EXPECT_EQ(ItemNamed("A").Description, "line one\r\nline twopasted");
+
+    // Showing B and A again, and closing, change nothing in B's bytes.
+    form.todobox->SelectRow(1);
+    form.todoboxClick();
+    form.todobox->SelectRow(0);
+    form.todoboxClick();
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ItemNamed("B").Description, "b\xff\xc2\xa0");
+    EXPECT_EQ(ReadBytes(ListPath),
+        ListFile({ { "A", "3/14/24", "line one\r\nline twopasted", "" },
+            { "B", "3/14/24", "b\xff\xc2\xa0", "" } }));
+}
+
+TEST_F(TodoEditing, MenuItemsFollowTheSelectionAndTheClipboard)
+{
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "some text", "" } }));
+    struct TCase {
+        bool Selection;
+        const char* Clipboard; // nullptr: data that is not text
+        bool PasteEnabled;
+    };
+    for (const TCase& c : { TCase { true, "clip", true }, TCase { false, "clip", true },
+             TCase { true, nullptr, false }, TCase { false, nullptr, false } }) {
+        SCOPED_TRACE(testing::Message() << c.Selection << (c.Clipboard ? c.Clipboard : "(no text)"));
+        if (c.Clipboard) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Clipboard));
+        } else {
+            auto* image = new QMimeData;
+            image->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+            QGuiApplication::clipboard()->setMimeData(image);
+        }
+        c.Selection ? form.itemtext->selectAll() : form.itemtext->moveCursor(QTextCursor::End);
+        form.popContextPopup();
+        EXPECT_EQ(form.popCut->isEnabled(), c.Selection);
+        EXPECT_EQ(form.popCopy->isEnabled(), c.Selection);
+        EXPECT_EQ(form.popDelete->isEnabled(), c.Selection);
+        EXPECT_EQ(form.popPaste->isEnabled(), c.PasteEnabled);
+    }
+}
+
+// The shortcuts go to the menu, which decides afresh whether its item is enabled, and never to
+// the editor: without a selection Ctrl+Del does not delete a word.
+TEST_F(TodoEditing, ShortcutsGoThroughTheMenuOnly)
+{
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "alpha beta", "" } }));
+    QClipboard& clipboard = *QGuiApplication::clipboard();
+    form.itemtext->setFocus();
+
+    const auto select = [&](int from, int to) {
+        QTextCursor cursor = form.itemtext->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        form.itemtext->setTextCursor(cursor);
+    };
+    clipboard.setText(QStringLiteral("before"));
+    form.itemtext->moveCursor(QTextCursor::Start);
+    for (Qt::Key key : { Qt::Key_C, Qt::Key_X, Qt::Key_Delete })
+        QTest::keyClick(form.itemtext, key, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "before");
+    EXPECT_EQ(Editor(), "alpha beta");
+
+    select(0, 5);
+    QTest::keyClick(form.itemtext, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), "alpha");
+    EXPECT_EQ(Editor(), "alpha beta");
+
+    select(5, 10);
+    QTest::keyClick(form.itemtext, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text(), " beta");
+    EXPECT_EQ(ItemNamed("A").Description, "alpha");
+
+    select(0, 2);
+    QTest::keyClick(form.itemtext, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ItemNamed("A").Description, "pha");
+
+    // Paste works from the key although the menu last found no text on the clipboard.
+    clipboard.clear();
+    form.popContextPopup();
+    ASSERT_FALSE(form.popPaste->isEnabled());
+    clipboard.setText(QStringLiteral("al"));
+    form.itemtext->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.itemtext, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(ItemNamed("A").Description, "alpha");
+}
+
+TEST_F(TodoEditing, OnlyTheListItselfIsAcceptedAsADragSource)
+{
+    TfrmTodo& form = Make();
+    EXPECT_TRUE(form.todoboxDragOver(form.todobox));
+    EXPECT_FALSE(form.todoboxDragOver(form.itemtext));
+    EXPECT_FALSE(form.todoboxDragOver(nullptr));
+}
+
+// The dragged row lands where the row under the drop point stood; the day's items take the
+// same order in the list (other days' items keep their places), so the order survives a
+// refresh and the save.
+TEST_F(TodoEditing, DropMovesTheRowAndTheDaysOrderWithIt)
+{
+    const std::string content = ListFile({ { "A", "3/14/24", "a", "" }, { "X", "3/15/24", "x", "" },
+        { "B", "3/14/24", "b", "" }, { "C", "3/14/24", "c", "x" } });
+    struct TCase {
+        const char* Name;
+        int Dragged;
+        int DropRow; // the row under the drop point, before the drag
+        std::vector<std::string> Rows;
+        std::vector<std::string> Items;
+    };
+    const std::vector<TCase> cases = {
+        { "down onto the last row", 0, 2, { "B", "C", "A" }, { "B", "X", "C", "A" } },
+        { "up onto the first row", 2, 0, { "C", "A", "B" }, { "C", "X", "A", "B" } },
+        { "onto itself", 1, 1, { "A", "B", "C" }, { "A", "X", "B", "C" } },
+        { "below the last row", 0, 5, { "B", "C", "A" }, { "B", "X", "C", "A" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(ListPath);
+        TfrmTodo& form = Make(content);
+        form.todobox->SelectRow(c.Dragged);
+        form.todoboxClick();
+        const std::string current = form.Items().Item(form.Items().FCurrentIndex).Subject;
+
+        form.todoboxDragDrop(form.todobox, RowPoint(c.DropRow));
+        EXPECT_EQ(Rows(), c.Rows);
+        EXPECT_EQ(Subjects(), c.Items);
+        EXPECT_EQ(form.todobox->SelectedRow(), -1);
+        EXPECT_EQ(form.Items().Item(form.Items().FCurrentIndex).Subject, current);
+        for (int row = 0; row < form.todobox->count(); ++row)
+            EXPECT_EQ(form.todobox->Checked(row), form.todobox->RowText(row) == "C");
+
+        form.headerSectionClick("Delete"); // nothing selected: nothing deleted
+        EXPECT_EQ(Subjects(), c.Items);
+        QTest::keyClicks(form.itemtext, "+"); // the editor still edits the dragged item
+        EXPECT_EQ(ItemNamed(current).Description, "+" + AsciiLowerCase(current));
+
+        form.RefreshList();
+        EXPECT_EQ(Rows(), c.Rows);
+    }
+}
