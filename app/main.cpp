@@ -80,7 +80,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
     const auto trayWindow = desktop.RegisterWindow(
         kTrayClassName, [&frmTray](const TMessage& message) { return frmTray.WndProc(message); });
     // Starts waiting on the lock go on once this copy's loop answers their probe.
-    QTimer::singleShot(0, [&lock] { lock.Release(); });
+    QTimer::singleShot(0, &frmTray, [&lock] { lock.Release(); });
     if (startup.ParamCount() > 0)
         frmTray.SetCommandLine(startup.CommandLine());
 
@@ -101,7 +101,8 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
     // The session's end and the termination signals leave the way Exit does: saving first.
     const auto exitApplication = [&frmTray] { Guard([&] { frmTray.ExitApplication(); }); };
     TSignalWatcher terminationSignals([&](int) { exitApplication(); });
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&](QSessionManager&) { exitApplication(); });
+    QObject::connect(
+        qApp, &QGuiApplication::commitDataRequest, &frmTray, [&](QSessionManager&) { exitApplication(); });
 
     const int code = QApplication::exec();
     todo = nullptr;
