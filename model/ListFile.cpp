@@ -217,9 +217,10 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
         return TLoadResult::NoFile;
 
     TLineReader reader(path);
-    // Room for about as many items as a file of this size holds, so that a large list is not
-    // moved again and again while it grows.
-    list.Reserve(static_cast<int32_t>(std::min<off_t>(status.st_size / 128, off_t { 1 } << 22)));
+    // Room for more items than a file of this size is likely to hold (records are rarely under
+    // 48 bytes), so that a large list is not moved again while it grows. Room never used costs
+    // address space only.
+    list.Reserve(static_cast<int32_t>(std::min<off_t>(status.st_size / 48, off_t { 1 } << 24)));
     const TDateTime now = dates.Now();
     const TDateTime today = std::trunc(now);
     int currentYear = 0;
