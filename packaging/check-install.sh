@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop needs there to list,
 # show and start the program: the executable, a valid desktop entry and the themed icons.
-# Usage: check-install.sh CMAKE BUILD_DIR
+# Usage: check-install.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 cmake=$1
 build=$2
+version=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() {
@@ -15,6 +16,16 @@ fail() {
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 [ -x "$prefix/bin/listamo" ] || fail "bin/listamo is missing or not executable"
+
+# --help and --version answer like any command-line program: without a display, and without
+# looking for a running copy (which would leave its per-desktop folder in the runtime folder).
+runtime=$prefix/runtime
+mkdir -m 0700 "$runtime"
+quiet_run() { env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" timeout 10 "$prefix/bin/listamo" "$@"; }
+[ "$(quiet_run --version)" = "listamo $version" ] || fail "--version printed '$(quiet_run --version)'"
+quiet_run --help | grep -q '^Usage: listamo' || fail "--help printed no usage"
+[ -z "$(ls -A "$runtime")" ] || fail "--help or --version touched the runtime folder: $(ls -A "$runtime")"
+rmdir "$runtime"
 
 entry=$prefix/share/applications/listamo.desktop
 [ -f "$entry" ] || fail "share/applications/listamo.desktop is missing"
