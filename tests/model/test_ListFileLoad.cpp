@@ -273,6 +273,7 @@ TEST(LoadFromFile, RaisesTheTablesMessagesForFileErrors)
     EXPECT_EQ(denied.Code, 5) << denied.Message;
     EXPECT_EQ(denied.Message, "File access denied");
 
+#ifndef __SANITIZE_ADDRESS__ // the sanitizers' own checks need file handles too
     ChildFailure handles = FailureInChild([&] {
         const rlimit none { 3, 3 };
         ::setrlimit(RLIMIT_NOFILE, &none);
@@ -281,4 +282,5 @@ TEST(LoadFromFile, RaisesTheTablesMessagesForFileErrors)
     });
     EXPECT_EQ(handles.Code, 4) << handles.Message;
     EXPECT_EQ(handles.Message, "Too many open files");
+#endif
 }
