@@ -211,8 +211,15 @@ class Listamo:
         return rows
 
     def wait_rows(self, window, expected, timeout=10):
+        def settled():
+            # Held for a moment, so that a list caught before painting or mid-rebuild does not count.
+            if self.rows_shown(window) != expected:
+                return False
+            time.sleep(0.3)
+            return self.rows_shown(window) == expected
+
         try:
-            wait_until(lambda: self.rows_shown(window) == expected, timeout, f"{expected} rows in the list")
+            wait_until(settled, timeout, f"{expected} rows in the list")
         except Failure:
             raise Failure(f"the list shows {self.rows_shown(window)} rows; expected {expected}") from None
 

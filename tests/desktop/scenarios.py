@@ -74,9 +74,9 @@ def several_days(app, desk):
     app.wait_title(window, "To do: todo.txt")
     app.wait_rows(window, 2)
 
-    app.click_row(window, 0)  # "Call Anna"
+    app.click_row(window, 1)  # "Pay rent", not the first row
     desk.click(window, *LATER)
-    app.wait_rows(window, 1)  # the view stays on today, with "Pay rent" left
+    app.wait_rows(window, 1)  # the view stays on today, with "Call Anna" left
     desk.click(window, *LATER)
     app.wait_rows(window, 3)  # the only item moved on and the view followed it to tomorrow
 
