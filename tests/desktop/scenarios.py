@@ -104,6 +104,7 @@ def second_start(app, desk):
         second = app.start(*args, name=f"second-start-{len(args)}")
         rc = app.wait_exit(second, timeout=5)
         took = time.monotonic() - began
+        print(f"second start {args}: exit code {rc} after {took:.3f} s")
         check(rc == 0, f"the second start ({args}) ended with exit code {rc}")
         check(took < 1.0, f"the second start ({args}) took {took:.2f} s to end")
         window = app.wait_window(timeout=5)
