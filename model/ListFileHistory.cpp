@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ std::string CopyToFreeBackup(const std::string& path)
     for (int n = 0;; ++n) {
         const std::string backup = BackupCandidate(path, n);
         std::error_code ec;
-        if (fs::exists(backup, ec))
+        if (fs::exists(fs::symlink_status(backup, ec)))
             continue;
         if (fs::copy_file(path, backup, fs::copy_options::none, ec))
             return backup;
@@ -41,30 +42,45 @@ std::string CopyToFreeBackup(const std::string& path)
 }
 } // namespace
 
+TListFileHistory::TStamp TListFileHistory::StampOf(const std::string& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return { true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+        static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+        static_cast<int64_t>(st.st_mtim.tv_nsec) };
+}
+
 void TListFileHistory::Read(const std::string& path, bool complete)
 {
-    if (complete)
-        FPartlyRead.erase(FileKey(path));
-    else
-        FPartlyRead.insert(FileKey(path));
+    TRecord& record = FFiles[FileKey(path)];
+    // A complete read of a file read only in part before brings the rest into the list too.
+    record.PartlyRead = !complete;
+    record.Stamp = StampOf(path);
 }
 
 void TListFileHistory::Written(const std::string& path)
 {
-    FPartlyRead.erase(FileKey(path));
+    FFiles[FileKey(path)] = { false, StampOf(path) };
 }
 
 TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
 {
-    const std::string key = FileKey(path);
-    if (!FPartlyRead.contains(key))
+    const auto found = FFiles.find(FileKey(path));
+    if (found == FFiles.end())
         return {};
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        FPartlyRead.erase(key); // nothing left there to lose
+    TRecord& record = found->second;
+    const TStamp now = StampOf(path);
+    TKeepReason reason = TKeepReason::None;
+    if (now.Exists && record.PartlyRead)
+        reason = TKeepReason::PartlyRead;
+    else if (now.Exists && now != record.Stamp)
+        reason = TKeepReason::ChangedOnDisk;
+    if (reason == TKeepReason::None)
         return {};
-    }
-    TKeptFile kept { TKeepReason::PartlyRead, CopyToFreeBackup(path) };
-    FPartlyRead.erase(key);
+    TKeptFile kept { reason, CopyToFreeBackup(path) };
+    // That content is safe now: a save that fails after this does not copy it a second time.
+    record = { false, now };
     return kept;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <set>
+#include <cstdint>
+#include <map>
 #include <string>
 
 // Why a list file was copied before it was saved over.
 enum class TKeepReason {
     None,
     PartlyRead, // loading it stopped before its end, so the list holds only part of it
+    ChangedOnDisk, // another program changed it since this run last read or wrote it
 };
 
 struct TKeptFile {
@@ -14,19 +16,40 @@ struct TKeptFile {
     std::string Backup; // where the file's earlier content went; empty when nothing was kept
 };
 
-// What this run knows of the list files it read, so that a save never silently replaces
-// content the list does not hold: before the first save over a file that was read only in
-// part, the file is copied beside itself.
+// What this run knows of the list files it read or wrote, so that a save never silently
+// replaces content the list does not hold: before a save over a file that was read only in
+// part, or that changed on disk since it was last read or written here, the file is copied
+// beside itself under the first free name of path.bak, path.bak.1, path.bak.2, ...
 class TListFileHistory {
 public:
-    // After a load from the path: complete is false when loading stopped before the end.
+    // After a load from the path (also one that found no file): complete is false when
+    // loading stopped before the end.
     void Read(const std::string& path, bool complete);
     // After a successful save to the path.
     void Written(const std::string& path);
     // Before a save to the path: keeps a copy of the file there when the save would lose some
     // of it. Raises Exception when the copy cannot be made, so that the save does not go on.
+    // A file this run never read or wrote is the user's choice to save over: nothing is kept.
     TKeptFile KeepBeforeSave(const std::string& path);
 
 private:
-    std::set<std::string> FPartlyRead;
+    // How the file looked: any write by another program changes its size, its modification
+    // time or, when it is replaced by a rename, its identity.
+    struct TStamp {
+        bool Exists = false;
+        uint64_t Device = 0;
+        uint64_t Inode = 0;
+        int64_t Size = 0;
+        int64_t ModifiedSec = 0;
+        int64_t ModifiedNsec = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    struct TRecord {
+        bool PartlyRead = false;
+        TStamp Stamp;
+    };
+
+    static TStamp StampOf(const std::string& path);
+
+    std::map<std::string, TRecord> FFiles;
 };

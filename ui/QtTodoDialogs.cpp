@@ -25,18 +25,25 @@ QStringList TQtTodoDialogs::QtNameFilters(const QString& filter)
     return filters;
 }
 
+void TQtTodoDialogs::SetUpFileDialog(
+    QFileDialog& dialog, TFileDialogKind kind, const QString& filter, const QString& fileName)
+{
+    dialog.setAcceptMode(kind == TFileDialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // Qt's own dialog everywhere: desktop dialogs would show the filter's patterns in its label.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(QtNameFilters(filter));
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+}
+
 bool TQtTodoDialogs::ExecuteFileDialog(
     QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
 {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(kind == TFileDialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    // Neither asks before overwriting nor insists that an opened file exists.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(QtNameFilters(filter));
-    if (!fileName.isEmpty())
-        dialog.selectFile(fileName);
+    SetUpFileDialog(dialog, kind, filter, fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().constFirst();

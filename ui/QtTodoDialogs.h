@@ -2,6 +2,10 @@
 
 #include "TodoDialogs.h"
 
+#include <QStringList>
+
+class QFileDialog;
+
 // The dialogs the user sees: Qt's file dialogs, input box and message box.
 class TQtTodoDialogs : public ITodoDialogs {
 public:
@@ -13,4 +17,8 @@ public:
     // The filter as Qt's file dialog takes it: the labels stay, while a Windows "*.*", which
     // matches every name there, becomes "*", since on Linux "*.*" would hide names without a dot.
     static QStringList QtNameFilters(const QString& filter);
+    // Sets the dialog up as the window's dialogs are: no question before overwriting, no
+    // demand that an opened file exists, Qt's own dialog, opening at fileName.
+    static void SetUpFileDialog(
+        QFileDialog& dialog, TFileDialogKind kind, const QString& filter, const QString& fileName);
 };

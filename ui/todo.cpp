@@ -96,9 +96,13 @@ std::string PathOf(const QString& fileName)
 
 QString KeptFileNotice(const std::string& path, const TKeptFile& kept)
 {
-    return QStringLiteral("\"%1\" could not be read completely, so its original was kept as \"%2\" before it "
-                          "was saved over.")
-        .arg(ToQString(path), ToQString(kept.Backup));
+    const QString text = kept.Reason == TKeepReason::PartlyRead
+        ? QStringLiteral("\"%1\" could not be read completely, so its original was kept as \"%2\" before it "
+                         "was saved over.")
+        : QStringLiteral(
+            "\"%1\" was changed by another program since it was last read or saved here, so that "
+            "version was kept as \"%2\" before it was saved over.");
+    return text.arg(ToQString(path), ToQString(kept.Backup));
 }
 } // namespace
 
@@ -281,6 +285,8 @@ void TfrmTodo::FormCreate()
         if (FileExists(FLoadPath)) {
             LoadFromFile(FLoadPath);
             RefreshList();
+        } else if (!FLoadPath.empty()) {
+            FFileHistory.Read(FLoadPath, true); // no file yet: one that appears is another program's
         }
     });
 }
@@ -504,6 +510,7 @@ void TfrmTodo::LoadFromFile(const std::string& path)
     }
     switch (result) {
     case TLoadResult::NoFile:
+        FFileHistory.Read(path, true);
         break;
     case TLoadResult::NoSubject:
         FFileHistory.Read(path, !FileHasContent(path));

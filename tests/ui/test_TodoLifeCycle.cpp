@@ -231,3 +231,35 @@ TEST_F(TodoLifeCycle, RightClickOnTheToolbarOrThePanelBackgroundOpensTheWindowMe
         form.FSystemMenu->hide();
     }
 }
+
+// Another program's version of the list file is kept beside it before closing saves over it,
+// also when the file appeared only after the window found none; the user is told once.
+TEST_F(TodoLifeCycle, FileChangedOnDiskIsKeptBeforeItIsSavedOver)
+{
+    struct TCase {
+        const char* Name;
+        std::string AtStart; // empty: no file at start
+    };
+    const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } });
+    for (const TCase& c :
+        { TCase { "changed", ListFile({ { "A", "3/14/24", "", "" } }) }, TCase { "appeared", "" } }) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        ListPath = folder / "todo.txt";
+        Settings->Values["Load Path"] = ListPath;
+        Dialogs->Messages.clear();
+        TfrmTodo& form = Make(c.AtStart);
+        WriteBytes(ListPath, theirs);
+
+        ASSERT_TRUE(form.RunClosingSteps());
+        EXPECT_EQ(ReadBytes(ListPath + ".bak"), theirs);
+        EXPECT_EQ(ReadBytes(ListPath), c.AtStart.empty() ? ListFile({}) : c.AtStart);
+        ASSERT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_TRUE(Dialogs->Messages[0].contains("changed by another program"));
+
+        ASSERT_TRUE(form.RunClosingSteps());
+        EXPECT_EQ(Dialogs->Messages.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(ListPath + ".bak.1"));
+        Form.reset();
+    }
+}

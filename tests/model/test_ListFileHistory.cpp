@@ -1,0 +1,109 @@
+#include "Errors.h"
+#include "FileBytes.h"
+#include "ListFileHistory.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+// Before a save, the file is kept beside itself exactly when the save would lose what the list
+// does not hold: a file read only in part, or one that another program changed since.
+TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TListFileHistory&, const std::string& path)> Before;
+        TKeepReason Reason;
+        const char* Kept; // the backup's content
+    };
+    const auto rewrite = [](const std::string& path, const std::string& bytes) {
+        const auto mtime = fs::last_write_time(path);
+        WriteBytes(path, bytes);
+        fs::last_write_time(path, mtime + std::chrono::seconds(1));
+    };
+    const std::vector<TCase> cases = {
+        { "never read or written here", [](auto&, auto&) {}, TKeepReason::None, nullptr },
+        { "read and unchanged", [](auto& h, auto& p) { h.Read(p, true); }, TKeepReason::None, nullptr },
+        { "read in part", [](auto& h, auto& p) { h.Read(p, false); }, TKeepReason::PartlyRead, "original" },
+        { "read in part, then read whole",
+            [](auto& h, auto& p) {
+                h.Read(p, false);
+                h.Read(p, true);
+            },
+            TKeepReason::None, nullptr },
+        { "written and unchanged", [](auto& h, auto& p) { h.Written(p); }, TKeepReason::None, nullptr },
+        { "changed after it was read",
+            [&](auto& h, auto& p) {
+                h.Read(p, true);
+                rewrite(p, "theirs!!");
+            },
+            TKeepReason::ChangedOnDisk, "theirs!!" },
+        { "changed after it was written",
+            [&](auto& h, auto& p) {
+                h.Written(p);
+                rewrite(p, "theirs");
+            },
+            TKeepReason::ChangedOnDisk, "theirs" },
+        { "replaced by one of the same size and time",
+            [](auto& h, auto& p) {
+                h.Read(p, true);
+                WriteBytes(p + ".new", "ORIGINAL");
+                fs::last_write_time(p + ".new", fs::last_write_time(p));
+                fs::rename(p + ".new", p);
+            },
+            TKeepReason::ChangedOnDisk, "ORIGINAL" },
+        { "appeared after it was found missing",
+            [](auto& h, auto& p) {
+                fs::remove(p);
+                h.Read(p, true);
+                WriteBytes(p, "new one");
+            },
+            TKeepReason::ChangedOnDisk, "new one" },
+        { "gone before the save",
+            [](auto& h, auto& p) {
+                h.Read(p, false);
+                fs::remove(p);
+            },
+            TKeepReason::None, nullptr },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string path = folder / "todo.txt";
+        WriteBytes(path, "original");
+        TListFileHistory history;
+        c.Before(history, path);
+
+        const TKeptFile kept = history.KeepBeforeSave(path);
+        EXPECT_EQ(kept.Reason, c.Reason);
+        if (c.Kept) {
+            EXPECT_EQ(kept.Backup, path + ".bak");
+            EXPECT_EQ(ReadBytes(path + ".bak"), c.Kept);
+            // Kept once: the content is safe, so trying the save again keeps nothing more.
+            EXPECT_EQ(history.KeepBeforeSave(path).Reason, TKeepReason::None);
+        } else {
+            EXPECT_EQ(kept.Backup, "");
+            EXPECT_FALSE(fs::exists(path + ".bak"));
+        }
+    }
+}
+
+TEST(ListFileHistory, NeverReplacesAnEarlierCopyAndKnowsAFileByAnyName)
+{
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    WriteBytes(path, "original");
+    WriteBytes(path + ".bak", "first");
+    WriteBytes(path + ".bak.1", "second");
+    TListFileHistory history;
+    history.Read(folder / "./sub/../todo.txt", false);
+
+    const TKeptFile kept = history.KeepBeforeSave(path);
+    EXPECT_EQ(kept.Backup, path + ".bak.2");
+    EXPECT_EQ(ReadBytes(path + ".bak.2"), "original");
+    EXPECT_EQ(ReadBytes(path + ".bak"), "first");
+    EXPECT_EQ(ReadBytes(path + ".bak.1"), "second");
+}
