@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,8 @@ void AppendRecord(std::string& text, const TTodoItem& item, const TDateText& dat
 }
 
 // The new content's file until it is renamed over the old one; removed if that never happens.
+// Its writer holds a lock on it for as long as it lives, so the file of a save that was killed
+// can be told from one still being written, and removed by a later save.
 struct TTempFile {
     std::string Path;
     int File = -1;
@@ -118,12 +122,66 @@ struct TTempFile {
     }
 };
 
+// Temporary files are named "." + the list file's name (cut to 200 bytes) + this + 8 hex digits.
+constexpr std::string_view kTempMarker = ".listamo-";
+constexpr size_t kTempDigits = 8;
+
+std::string TempPrefix(const std::string& name)
+{
+    return "." + name.substr(0, 200) + std::string(kTempMarker);
+}
+
 std::string RandomSuffix()
 {
     static std::mt19937 random { std::random_device {}() };
     char text[16];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(random()));
     return text;
+}
+
+// A name made by TempPrefix and RandomSuffix.
+bool IsTempName(std::string_view entry, std::string_view prefix)
+{
+    if (entry.size() != prefix.size() + kTempDigits || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : entry.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Removes the temporary files that saves of this list file left when they were killed: ours,
+// and with no writer holding their lock any more. Best effort: nothing here stops a save.
+void RemoveStaleTempFiles(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTempName(entry->d_name, prefix))
+            continue;
+        const int file = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat status;
+        if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+            && ::flock(file, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(file);
+    }
+    ::closedir(dir);
+}
+
+// Locks the new temporary file. False when the file is no longer the one at its name: a sweep
+// of another save took it for stale in the moment before the lock, and removed it.
+bool LockTempFile(const TTempFile& temp)
+{
+    if (::flock(temp.File, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK; // a file system without locks: nothing sweeps there either
+    struct stat opened, named;
+    return ::fstat(temp.File, &opened) == 0 && ::lstat(temp.Path.c_str(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 void WriteAll(int file, std::string_view bytes)
@@ -324,16 +382,28 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A hidden name of at most 255 bytes however long the list file's name is.
+    const std::string prefix = TempPrefix(name);
+    RemoveStaleTempFiles(folder, prefix);
     TTempFile temp;
-    for (int attempt = 0; temp.File < 0; ++attempt) {
-        // A hidden name of at most 255 bytes however long the list file's name is.
-        std::string candidate = folder + "." + name.substr(0, 200) + "." + RandomSuffix();
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = folder + prefix + RandomSuffix();
         // A new file gets the usual mode, which the umask trims.
         temp.File = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-        if (temp.File >= 0)
-            temp.Path = std::move(candidate);
-        else if (errno != EEXIST || attempt == 100)
-            RaiseInOutError(errno);
+        if (temp.File < 0) {
+            if (errno != EEXIST || attempt == 100)
+                RaiseInOutError(errno);
+            continue;
+        }
+        temp.Path = std::move(candidate);
+        if (LockTempFile(temp))
+            break;
+        // The sweep that took it removes it.
+        ::close(temp.File);
+        temp.File = -1;
+        temp.Path.clear();
+        if (attempt == 100)
+            RaiseInOutError(EAGAIN);
     }
     std::string piece;
     for (bool more = true; more;) {

@@ -1,0 +1,307 @@
+#include "ChildFailure.h"
+#include "Errors.h"
+#include "FileBytes.h"
+#include "ListFile.h"
+#include "TempFolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Saving under faults: a process killed at any moment of a save, and a save that meets a full
+// disk, a file or folder it may not write, a folder where the file should be, or a folder that is
+// gone. The list file is always the whole old content or the whole new one, and the next save
+// works once the fault is gone.
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+TDateText Dates()
+{
+    const TDateTime now = EncodeDate(2024, 3, 14) + 0.5;
+    return TDateText({}, [now] { return now; });
+}
+
+// A list of the given number of items, different for each seed: short subjects, one item in ten
+// with a description of a few lines, days over three years, a third completed.
+TTodoList MakeList(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    TTodoList list;
+    const TDateTime first = EncodeDate(2022, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        std::string subject
+            = "item " + std::to_string(i) + " " + std::string(random() % 20, 'a' + random() % 26);
+        std::string description;
+        if (random() % 10 == 0)
+            description = "first line\r\nsecond line " + std::to_string(random()) + "\r\nthird";
+        TTodoItem& item = list.CreateItem(std::move(subject), std::move(description));
+        item.StartDate = first + random() % (3 * 365);
+        item.Completed = random() % 3 == 0;
+    }
+    return list;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs body in a forked child and gives back the text it returns, or what escaped it; the
+// child's mounts, limits and user stay out of the test process.
+std::string InChild(const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        try {
+            report = body();
+        } catch (const std::exception& e) {
+            report = std::string("escaped: ") + e.what();
+        }
+        const bool written = ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        report += " [child ended with status " + std::to_string(status) + "]";
+    return report;
+}
+
+// What a save did: "saved", or the error's code and message.
+std::string TrySave(const TTodoList& list, const std::string& path)
+{
+    try {
+        SaveToFile(list, path, Dates());
+        return "saved";
+    } catch (const EInOutError& e) {
+        return std::to_string(e.ErrorCode) + " " + e.what();
+    }
+}
+
+// Kills a save of 100,000 items at random moments, again and again: every kill leaves the list
+// file as the whole old or the whole new content, and the temporary files of killed saves do not
+// pile up: the next save clears them away, as no living save holds them.
+TEST(SaveUnderFaults, KilledAtRandomMomentsTheFileIsAlwaysWholeOldOrWholeNew)
+{
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    const TTodoList lists[2] = { MakeList(100000, 1), MakeList(100000, 2) };
+    const std::string bytes[2] = { ListFileText(lists[0], Dates()), ListFileText(lists[1], Dates()) };
+    ASSERT_NE(bytes[0], bytes[1]);
+    SaveToFile(lists[0], path, Dates());
+
+    // Runs a save of the other list in a child and kills it after the delay.
+    int onDisk = 0;
+    const auto saveAndKill = [&](std::chrono::microseconds delay) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SaveToFile(lists[1 - onDisk], path, Dates());
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    };
+
+    // How long a save takes here until it has replaced the file, so that the kills fall inside saves.
+    const auto inode = [&] {
+        struct stat status { };
+        ::stat(path.c_str(), &status);
+        return status.st_ino;
+    };
+    std::chrono::microseconds saveTime { 0 };
+    for (int i = 0; i < 3; ++i) {
+        const ino_t before = inode();
+        const auto start = Clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SaveToFile(lists[1 - onDisk], path, Dates());
+            ::_exit(0);
+        }
+        while (inode() == before && Clock::now() - start < 60s)
+            std::this_thread::sleep_for(50us);
+        saveTime
+            = std::max(saveTime, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        onDisk = 1 - onDisk;
+        ASSERT_EQ(ReadBytes(path), bytes[onDisk]);
+    }
+
+    std::mt19937 random(20240314);
+    std::uniform_int_distribution<long> delay(0, saveTime.count() * 6 / 5);
+    constexpr int kKills = 200;
+    int killedMidSave = 0, finishedFirst = 0;
+    size_t mostLeftovers = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const int status = saveAndKill(std::chrono::microseconds(delay(random)));
+        const std::string after = ReadBytes(path);
+        if (after == bytes[1 - onDisk]) {
+            onDisk = 1 - onDisk;
+            ++finishedFirst;
+        } else {
+            ASSERT_EQ(after.size(), bytes[onDisk].size()) << "kill " << kill << ": neither old nor new";
+            ASSERT_TRUE(after == bytes[onDisk]) << "kill " << kill << ": neither old nor new";
+            EXPECT_TRUE(WIFSIGNALED(status)) << "the save ended without replacing the file";
+        }
+        const size_t leftovers = Entries(folder.Path()).size() - 1;
+        if (WIFSIGNALED(status) && leftovers > 0)
+            ++killedMidSave;
+        mostLeftovers = std::max(mostLeftovers, leftovers);
+    }
+    std::cout << "[ kills    ] " << kKills << " kills within saves of about " << saveTime.count() / 1000
+              << " ms: " << finishedFirst << " after it had replaced the file, " << kKills - finishedFirst
+              << " before; " << killedMidSave << " while a temporary file existed; at most " << mostLeftovers
+              << " temporary files at once\n";
+    EXPECT_GE(killedMidSave, kKills / 10) << "too few kills fell in the middle of a save to show anything";
+    // Each save clears what the killed one before it left, so no more than that one is ever left.
+    EXPECT_LE(mostLeftovers, 1u) << "temporary files of killed saves pile up";
+
+    // A save after them all leaves nothing but the list.
+    ASSERT_EQ(TrySave(lists[0], path), "saved");
+    EXPECT_EQ(ReadBytes(path), bytes[0]);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> { "todo.txt" });
+}
+
+struct SaveFault {
+    const char* Name;
+    bool AsNobody; // as another user than root, whom permission bits stop
+    std::function<void(const std::string& folder)> Make; // sets up the fault
+    const char* Error; // the table's code and message
+    std::function<void(const std::string& folder)> Undo; // takes the fault away again
+    bool OldFileGoes = false; // the fault itself takes the old file away
+};
+
+// Each fault gives the table's message and leaves the old file whole with nothing beside it;
+// once the fault is gone the same save goes through.
+TEST(SaveUnderFaults, EachFaultGivesItsMessageKeepsTheOldFileAndTheNextSaveWorks)
+{
+    const std::string oldBytes = ListFileText(MakeList(3, 7), Dates());
+    const TTodoList bigList = MakeList(40000, 8); // about 1.5 MB
+    const auto sub = [](const std::string& folder) { return folder + "/sub"; };
+
+    const SaveFault faults[] = {
+        { "file not writable", true, [&](auto& f) { ::chmod((sub(f) + "/todo.txt").c_str(), 0444); },
+            "5 File access denied", [&](auto& f) { ::chmod((sub(f) + "/todo.txt").c_str(), 0644); } },
+        { "folder not writable", true, [&](auto& f) { ::chmod(sub(f).c_str(), 0555); },
+            "5 File access denied", [&](auto& f) { ::chmod(sub(f).c_str(), 0755); } },
+        { "folder disappeared", false, [&](auto& f) { fs::remove_all(sub(f)); }, "2 File not found",
+            [&](auto& f) { fs::create_directory(sub(f)); }, true },
+        { "path is a folder", false,
+            [&](auto& f) {
+                fs::remove(sub(f) + "/todo.txt");
+                fs::create_directory(sub(f) + "/todo.txt");
+            },
+            "3 Invalid filename", [&](auto& f) { fs::remove(sub(f) + "/todo.txt"); }, true },
+    };
+    for (const SaveFault& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        TTempFolder temp;
+        ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+        const std::string folder = temp.Path();
+        const std::string path = sub(folder) + "/todo.txt";
+        ASSERT_TRUE(fs::create_directory(sub(folder)));
+        WriteBytes(path, oldBytes);
+        if (fault.AsNobody && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(sub(folder).c_str(), 65534, 65534) | ::chown(path.c_str(), 65534, 65534), 0);
+        }
+
+        const std::string report = InChild([&] {
+            if (fault.AsNobody)
+                DropRoot();
+            fault.Make(folder);
+            std::string r = TrySave(bigList, path) + "; ";
+            if (fs::is_regular_file(path))
+                r += ReadBytes(path) == oldBytes ? "old file whole" : "old file changed";
+            else
+                r += "no old file";
+            for (const std::string& name : Entries(sub(folder)))
+                if (name != "todo.txt")
+                    r += "; left " + name;
+            fault.Undo(folder);
+            r += "; then " + TrySave(bigList, path);
+            TTodoList loaded;
+            LoadFromFile(loaded, path, Dates());
+            return r + " " + std::to_string(loaded.Count()) + " items";
+        });
+        EXPECT_EQ(report,
+            std::string(fault.Error) + "; " + (fault.OldFileGoes ? "no old file" : "old file whole")
+                + "; then saved 40000 items");
+    }
+}
+
+// A disk that fills up while the list is written: as root, a small file system of its own in a
+// mount namespace of the child's; otherwise a file size limit stands in for it.
+TEST(SaveUnderFaults, AFullDiskGivesDiskFullKeepsTheOldFileAndFreesItsSpace)
+{
+    TTempFolder temp;
+    const std::string report = InChild([&] {
+        const std::string folder = temp / "disk";
+        fs::create_directory(folder);
+        std::string how = "file size limit";
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
+            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+            && ::mount("listamo-test", folder.c_str(), "tmpfs", 0, "size=1m") == 0) {
+            how = "small disk";
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { 1 << 20, 1 << 20 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const std::string path = folder + "/todo.txt";
+        const TTodoList small = MakeList(3, 9);
+        SaveToFile(small, path, Dates());
+        const std::string oldBytes = ReadBytes(path);
+
+        std::string r = how + ": " + TrySave(MakeList(40000, 10), path) + "; ";
+        r += ReadBytes(path) == oldBytes ? "old file whole" : "old file changed";
+        for (const std::string& name : Entries(folder))
+            if (name != "todo.txt")
+                r += "; left " + name;
+        // The space the failed save took is free again: a list that fits is saved.
+        return r + "; then " + TrySave(MakeList(10000, 11), path);
+    });
+    std::cout << "[ disk     ] " << report << "\n";
+    const std::string expected = "101 Disk full; old file whole; then saved";
+    ASSERT_GE(report.size(), expected.size());
+    EXPECT_EQ(report.substr(report.size() - expected.size()), expected) << report;
+    if (::geteuid() == 0) {
+        EXPECT_EQ(report.rfind("small disk: ", 0), 0u) << "as root the test fills a real file system";
+    }
+}
+
+} // namespace
