@@ -50,7 +50,7 @@ TTodoList MakeList(int count)
         TTodoItem& item = list.CreateItem(text(2 + static_cast<int>(random() % 5)), "");
         const int lines = random() % 4 == 0 ? 0 : 1 + static_cast<int>(random() % 3) / 2 * 2;
         for (int line = 0; line < lines; ++line)
-            item.Description += (line > 0 ? "\r\n" : "") + text(4 + static_cast<int>(random() % 16));
+            item.Description += (line > 0 ? "\r\n" : "") + text(8 + static_cast<int>(random() % 16));
         item.StartDate = first + random() % 11000 + (random() % 1440) / 1440.0;
         item.Completed = random() % 3 == 0;
     }
@@ -218,12 +218,13 @@ int main(int argc, char** argv)
         c.List = std::make_unique<TTodoList>(std::move(list));
         SaveToFile(*c.List, c.Path, dates);
         c.Bytes = ListFileText(*c.List, dates);
+        std::printf("%-26s %10zu bytes\n", c.Name.c_str(), c.Bytes.size());
         gCases.push_back(std::move(c));
     };
     add("100000 records", MakeList(100000));
     add("1000000 records", MakeList(1000000));
-    add("10000-line description", MakeLongDescription(10000));
     add("100000-line description", MakeLongDescription(100000));
+    add("1000000-line description", MakeLongDescription(1000000));
 
     for (const TCase& c : gCases) {
         const auto ms = [](benchmark::internal::Benchmark* b) {
@@ -261,8 +262,8 @@ int main(int argc, char** argv)
         return found == reporter.Best.end() ? 0.0 : found->second.Cpu / static_cast<double>(c.Bytes.size());
     };
     if (perByte(gCases[2]) > 0)
-        std::printf(
-            "  load CPU time per byte, 100000-line / 10000-line description: %.2fx (1.00 is linear)\n",
+        std::printf("  load CPU time per byte, 1000000-line / 100000-line description: %.2fx "
+                    "(1 when linear; a reader that splits the record again for every line: about 10)\n",
             perByte(gCases[3]) / perByte(gCases[2]));
 
     std::filesystem::remove_all(gFolder);
