@@ -17,7 +17,8 @@ constexpr int64_t kLastDay = (sys_days { year { 9999 } / December / 31 } - kDayZ
 
 bool TryEncodeDate(int y, unsigned m, unsigned d, TDateTime& value)
 {
-    if (y < 1 || y > 9999)
+    // Checked first: month and day keep only a byte of what they are given.
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31)
         return false;
     const year_month_day date { year { y }, month { m }, day { d } };
     if (!date.ok())
