@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,27 +32,36 @@ TLinuxDesktopWindow::TLinuxDesktopWindow(
     FFolderFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     FListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int error = FFolderFd < 0 || FListener < 0 ? errno : 0;
-    for (int attempt = 0; attempt < 8 && FFolderFd >= 0 && FListener >= 0; ++attempt) {
+
+    // The socket listens under a name no prober looks at, and only then takes the window's name:
+    // a prober that found it before listen() would take it for a dead window's and remove it.
+    char bindName[32];
+    std::snprintf(
+        bindName, sizeof bindName, "bind-%016llx", static_cast<unsigned long long>(NewWindowHandle()));
+    sockaddr_un address {};
+    socklen_t length = 0;
+    if (error == 0 && !MakeSocketAddress(folder, FFolderFd, bindName, address, length))
+        error = ENAMETOOLONG;
+    if (error == 0 && ::bind(FListener, reinterpret_cast<const sockaddr*>(&address), length) != 0)
+        error = errno;
+    const bool bound = error == 0;
+    if (error == 0 && ::listen(FListener, SOMAXCONN) != 0)
+        error = errno;
+    for (int attempt = 0; attempt < 8 && error == 0; ++attempt) {
         FHandle = NewWindowHandle();
         FSocketName = WindowSocketName(className, FHandle);
-        sockaddr_un address {};
-        socklen_t length = 0;
-        if (!MakeSocketAddress(folder, FFolderFd, FSocketName, address, length)) {
-            error = ENAMETOOLONG;
+        if (::renameat2(FFolderFd, bindName, FFolderFd, FSocketName.c_str(), RENAME_NOREPLACE) == 0)
             break;
-        }
-        error = ::bind(FListener, reinterpret_cast<const sockaddr*>(&address), length) == 0 ? 0 : errno;
-        if (error != EADDRINUSE)
-            break;
+        error = errno;
+        if (error == EEXIST && attempt < 7)
+            error = 0;
     }
     struct stat info { };
     if (error == 0 && ::fstatat(FFolderFd, FSocketName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         FSocketInode = info.st_ino;
-    if (error == 0 && ::listen(FListener, SOMAXCONN) != 0)
-        error = errno;
     if (error != 0) {
-        if (FSocketInode != 0)
-            ::unlinkat(FFolderFd, FSocketName.c_str(), 0);
+        if (bound)
+            ::unlinkat(FFolderFd, bindName, 0);
         if (FListener >= 0)
             ::close(FListener);
         if (FFolderFd >= 0)
