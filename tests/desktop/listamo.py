@@ -183,9 +183,8 @@ class Listamo:
         wait_until(lambda: dialog not in self.dialogs(), timeout, "the dialog to close")
 
     def close_window(self, window):
-        """Closes the window the way the window manager does for its user (Alt+F4)."""
-        self.desk.activate(window)
-        self.desk.key("alt+F4")
+        """Clicks the close button on the window manager's title bar."""
+        self.desk.click_at(*self.desk.close_button(window))
 
     # -- the window's controls -----------------------------------------------------------------
 

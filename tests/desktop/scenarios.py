@@ -73,6 +73,7 @@ def several_days(app, desk):
     window = app.wait_window()
     app.wait_title(window, "To do: todo.txt")
     app.wait_rows(window, 2)
+    desk.window_picture(window, "todo.png")
 
     app.click_row(window, 1)  # "Pay rent", not the first row
     desk.click(window, *LATER)
@@ -113,6 +114,15 @@ def second_start(app, desk):
         check(app.copies() == [first.pid], f"copies running: {app.copies()}, expected only {first.pid}")
         app.close_window(window)
         app.wait_hidden()
+
+    # The running copy still answers its tray menu: About opens the About box.
+    app.open_tray_menu()
+    desk.key("a")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    time.sleep(0.3)  # let it paint
+    desk.window_picture(about, "about.png")
+    desk.key("Escape")
+    app.wait_dialog_gone(about)
 
 
 @scenario

@@ -369,6 +369,34 @@ class Desktop:
                         int(field("Width")), int(field("Height")), field("Map State") == "IsViewable",
                         field("Override Redirect State") == "yes")
 
+    def frame_extents(self, window):
+        """The window manager's frame around a window: left, right, top, bottom."""
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.xprop(window, "_NET_FRAME_EXTENTS"))
+        return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
+
+    def close_button(self, window):
+        """Where openbox's default theme puts a window's close button: the right end of its title bar.
+
+        Clicked rather than Alt+F4, whose key press openbox now and then lets through to the window
+        while it moves the focus, so that nothing closes.
+        """
+        g = self.geometry(window)
+        _, right, top, _ = self.frame_extents(window)
+        check(top >= 10, f"window {window} has no title bar")
+        return g.x + g.width + right - 1 - 10, g.y - top + top // 2
+
+    def window_picture(self, window, filename):
+        """Saves a window with its frame, as a person sees it, beside the screenshots."""
+        g = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        shot = self.capture()
+        x, y = max(0, g.x - left), max(0, g.y - top)
+        width = min(shot.width, g.x + g.width + right) - x
+        height = min(shot.height, g.y + g.height + bottom) - y
+        path = os.path.join(self.screenshot_dir, filename)
+        shot.crop(x, y, width, height).save_png(path)
+        return path
+
     def window_type(self, window):
         return self.xprop(window, "_NET_WM_WINDOW_TYPE")
 
