@@ -27,8 +27,19 @@ bool TryEncodeDate(int y, unsigned m, unsigned d, TDateTime& value)
     return true;
 }
 
-void AppendNumber(std::string& out, unsigned value, int minDigits)
+// Writes value with at least minDigits digits; returns the end of what it wrote (at most 10 bytes).
+char* PutNumber(char* out, unsigned value, int minDigits)
 {
+    // Days, months and two-digit years first, which is nearly every number written.
+    if (value < 10 && minDigits <= 1) {
+        *out++ = static_cast<char>('0' + value);
+        return out;
+    }
+    if (value < 100 && minDigits <= 2) {
+        *out++ = static_cast<char>('0' + value / 10);
+        *out++ = static_cast<char>('0' + value % 10);
+        return out;
+    }
     char digits[12];
     int count = 0;
     do {
@@ -38,7 +49,8 @@ void AppendNumber(std::string& out, unsigned value, int minDigits)
     while (count < minDigits)
         digits[count++] = '0';
     while (count > 0)
-        out += digits[--count];
+        *out++ = digits[--count];
+    return out;
 }
 
 char AsciiLower(char c)
@@ -92,6 +104,21 @@ TDateText::TDateText(TDateFormat format, TClock clock)
             break;
         }
     }
+    const std::string& text = FFormat.ShortDateFormat;
+    for (size_t at = 0; at < text.size();) {
+        const char letter = AsciiLower(text[at]);
+        const size_t run = letter == 'd' || letter == 'm' || letter == 'y' ? RunLength(text, at) : 1;
+        const char digits = run == 1 ? 1 : 2;
+        if (letter == 'd')
+            FParts.push_back({ TPart::Day, digits });
+        else if (letter == 'm')
+            FParts.push_back({ TPart::Month, digits });
+        else if (letter == 'y')
+            FParts.push_back(run <= 2 ? TPart { TPart::ShortYear, 2 } : TPart { TPart::LongYear, 4 });
+        else
+            FParts.push_back({ TPart::Literal, text[at] == '/' ? FFormat.DateSeparator : text[at] });
+        at += run;
+    }
 }
 
 std::string TDateText::Format(TDateTime value) const
@@ -106,22 +133,33 @@ void TDateText::AppendText(std::string& out, TDateTime value) const
     int y = 0;
     unsigned m = 0, d = 0;
     DecodeDate(value, y, m, d);
-    const std::string& format = FFormat.ShortDateFormat;
-    for (size_t at = 0; at < format.size();) {
-        const char letter = AsciiLower(format[at]);
-        const size_t run = letter == 'd' || letter == 'm' || letter == 'y' ? RunLength(format, at) : 1;
-        if (letter == 'd')
-            AppendNumber(out, d, run == 1 ? 1 : 2);
-        else if (letter == 'm')
-            AppendNumber(out, m, run == 1 ? 1 : 2);
-        else if (letter == 'y' && run <= 2)
-            AppendNumber(out, static_cast<unsigned>(y % 100), 2);
-        else if (letter == 'y')
-            AppendNumber(out, static_cast<unsigned>(y), 4);
-        else
-            out += format[at] == '/' ? FFormat.DateSeparator : format[at];
-        at += run;
+    // Built on the stack and appended in one go; a part writes at most 10 bytes.
+    char buffer[128];
+    char* p = buffer;
+    for (const TPart& part : FParts) {
+        if (p > buffer + sizeof buffer - 10) {
+            out.append(buffer, p);
+            p = buffer;
+        }
+        switch (part.Kind) {
+        case TPart::Day:
+            p = PutNumber(p, d, part.Value);
+            break;
+        case TPart::Month:
+            p = PutNumber(p, m, part.Value);
+            break;
+        case TPart::ShortYear:
+            p = PutNumber(p, static_cast<unsigned>(y % 100), part.Value);
+            break;
+        case TPart::LongYear:
+            p = PutNumber(p, static_cast<unsigned>(y), part.Value);
+            break;
+        case TPart::Literal:
+            *p++ = part.Value;
+            break;
+        }
     }
+    out.append(buffer, p);
 }
 
 int TDateText::CurrentYear() const

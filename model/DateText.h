@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The user's short date format: the letters d, dd, m, mm, yy, yyyy, with '/' standing for
 // the date separator; any other character is written as it stands.
@@ -43,8 +44,15 @@ public:
 
 private:
     enum class TOrder { MDY, DMY, YMD };
+    // One piece of the format, read once, so that writing many dates does not read the format
+    // again for each of them.
+    struct TPart {
+        enum TKind : char { Day, Month, ShortYear, LongYear, Literal } Kind;
+        char Value; // the minimum number of digits, or the literal character
+    };
 
     TDateFormat FFormat;
     TClock FClock;
     TOrder FOrder;
+    std::vector<TPart> FParts;
 };

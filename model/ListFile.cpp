@@ -1,6 +1,8 @@
 #include "ListFile.h"
 
 #include "CSVFieldCounter.h"
+#include "DateReadCache.h"
+#include "DayTextCache.h"
 #include "Errors.h"
 #include "LineReader.h"
 #include "StrParser.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -70,12 +73,12 @@ struct TColumns {
 // Appends the item of one complete record. The date is read first, so a record whose date is
 // not valid leaves no item behind and takes no ID.
 void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::string_view>& fields,
-    const TDateText& dates, int currentYear, TDateTime today)
+    const TDateText& dates, TDateReadCache& dateReader, TDateTime today)
 {
     TDateTime startDate = today; // a file without START DATE puts its items on today
     if (columns.StartDate >= 0) {
         const std::string_view text = fields[static_cast<size_t>(columns.StartDate)];
-        if (!dates.TryParse(text, currentYear, startDate))
+        if (!dateReader.TryParse(text, startDate))
             startDate = dates.Parse(std::string(text)); // raises the error naming the text
     }
     const bool completed = columns.Completed >= 0 && fields[static_cast<size_t>(columns.Completed)] == "x";
@@ -87,23 +90,35 @@ void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::
     item.StartDate = startDate;
 }
 
+char* Put(char* out, std::string_view bytes)
+{
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
 // The record of an item, unless its subject is empty: the fields between double quotes,
-// nothing escaped, CR LF at the end.
-void AppendRecord(std::string& text, const TTodoItem& item, const TDateText& dates)
+// nothing escaped, CR LF at the end. Sized first and copied in, as a save writes millions.
+void AppendRecord(std::string& text, const TTodoItem& item, TDayTextCache& dates)
 {
     if (item.Subject.empty())
         return;
-    text += '"';
-    text += item.Subject;
-    text += "\",\"";
-    dates.AppendText(text, item.StartDate);
-    text += "\",\"";
-    text += item.Description;
-    text += "\",\"";
-    if (item.Completed)
-        text += 'x';
-    text += '"';
-    text += kLineBreak;
+    constexpr std::string_view kBetween = "\",\"";
+    const std::string_view date = dates.Text(item.StartDate);
+    const std::string_view completed = item.Completed ? "x" : "";
+    const size_t at = text.size();
+    text.resize(at + 1 + item.Subject.size() + date.size() + item.Description.size() + completed.size()
+        + 3 * kBetween.size() + 1 + kLineBreak.size());
+    char* p = text.data() + at;
+    *p++ = '"';
+    p = Put(p, item.Subject);
+    p = Put(p, kBetween);
+    p = Put(p, date);
+    p = Put(p, kBetween);
+    p = Put(p, item.Description);
+    p = Put(p, kBetween);
+    p = Put(p, completed);
+    *p++ = '"';
+    Put(p, kLineBreak);
 }
 
 // The new content's file until it is renamed over the old one; removed if that never happens.
@@ -284,6 +299,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     int currentYear = 0;
     unsigned month = 0, day = 0;
     DecodeDate(now, currentYear, month, day);
+    TDateReadCache dateReader(dates, currentYear);
 
     std::optional<TColumns> columns;
     std::vector<std::string_view> fields;
@@ -297,7 +313,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             if (pendingFields.Count(pending) < columns->Count)
                 continue;
             ParseCSVFields(pending, fields);
-            AddRecord(list, *columns, fields, dates, currentYear, today);
+            AddRecord(list, *columns, fields, dates, dateReader, today);
             pending.clear();
             continue;
         }
@@ -314,7 +330,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             pendingFields.Reset();
             pendingFields.Count(pending);
         } else {
-            AddRecord(list, *columns, fields, dates, currentYear, today);
+            AddRecord(list, *columns, fields, dates, dateReader, today);
         }
     }
     return TLoadResult::Loaded;
@@ -328,8 +344,9 @@ std::string ListFileText(const TTodoList& list, const TDateText& dates)
     std::string text;
     text.reserve(size);
     text.append(kHeader).append(kLineBreak);
+    TDayTextCache texts(dates);
     for (const TTodoItem& item : list.Items())
-        AppendRecord(text, item, dates);
+        AppendRecord(text, item, texts);
     return text;
 }
 
@@ -343,13 +360,14 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
     const std::vector<TTodoItem>& items = list.Items();
     size_t next = 0;
     bool header = true;
+    TDayTextCache texts(dates);
     ReplaceFile(path, [&](std::string& piece) {
         if (header) {
             piece.append(kHeader).append(kLineBreak);
             header = false;
         }
         for (; next < items.size() && piece.size() < kPieceSize; ++next)
-            AppendRecord(piece, items[next], dates);
+            AppendRecord(piece, items[next], texts);
         return next < items.size();
     });
 }
