@@ -112,9 +112,6 @@ class Processes:
         for _, proc in reversed(self.started):
             self.stop(proc)
 
-    def still_running(self):
-        return [(name, p.pid) for name, p in self.started if p.poll() is None]
-
 
 @dataclass
 class Geometry:
@@ -131,10 +128,6 @@ class Image:
     width: int
     height: int
     rgb: bytes
-
-    def pixel(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.rgb[i : i + 3])
 
     def crop(self, x, y, width, height):
         rows = []
@@ -459,9 +452,6 @@ class Desktop:
         g = self.geometry(window)
         check(g is not None and g.viewable, f"window {window} is not on screen")
         self.click_at(g.x + x, g.y + y, button, repeat)
-
-    def move_mouse(self, x, y):
-        self.xdotool("mousemove", str(x), str(y))
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "60", *keys)
