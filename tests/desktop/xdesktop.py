@@ -53,9 +53,9 @@ def wait_until(probe, timeout, what, interval=0.05):
 
 def _die_with_parent():
     # If the driver itself is killed (a CTest timeout), take the child down too rather than
-    # leaving a display or a program running.
+    # leaving a display or a program running. SIGTERM, so that Xvfb removes its socket and lock.
     libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 class Processes:
@@ -256,7 +256,7 @@ class Desktop:
     def _start_x(self):
         env = self._base_env()
         for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
                 continue
             read_end, write_end = os.pipe()
             try:
