@@ -23,9 +23,13 @@ SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean
 SCENARIOS = {}
 
 
-def scenario(fn):
-    SCENARIOS[fn.__name__] = fn
-    return fn
+def scenario(fn=None, *, tray_host=True):
+    def register(fn):
+        fn.tray_host = tray_host
+        SCENARIOS[fn.__name__] = fn
+        return fn
+
+    return register(fn) if fn else register
 
 
 @scenario
@@ -36,6 +40,8 @@ def first_run(app, desk):
     app.wait_tray_icon()
     window = app.wait_window()
     check(desk.title(window) == "Listamo", f"first caption is {desk.title(window)!r}")
+    check("_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window),
+          "the window has a taskbar entry although the tray icon shows")
 
     app.click_section(window, "Add")
     app.wait_rows(window, 1)
@@ -236,6 +242,23 @@ def always_on_top(app, desk):
     wait_until(lambda: not desk.popups(), 5, "the menu to close")
 
 
+@scenario(tray_host=False)
+def no_tray(app, desk):
+    """A desktop without a tray: the window keeps its taskbar entry and a second start brings it back."""
+    app.start()
+    window = app.wait_window()
+    check("_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(window),
+          "the window left the taskbar although there is no tray")
+    app.close_window(window)
+    app.wait_hidden()
+    second = app.start(name="second-start")
+    check(app.wait_exit(second, timeout=5) == 0, "the second start did not end with exit code 0")
+    window = app.wait_window()
+    check("_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(window),
+          "the window shown again has no taskbar entry")
+    check(len(app.copies()) == 1, f"copies running: {app.copies()}")
+
+
 @scenario
 def invalid_date(app, desk):
     """A list with a bad date: an error box, the items before it kept, the original kept beside it."""
@@ -301,7 +324,7 @@ def main():
     signal.alarm(SCENARIO_TIMEOUT)
 
     failed = None
-    with Desktop(args.name, args.out) as desk:
+    with Desktop(args.name, args.out, tray_host=SCENARIOS[args.name].tray_host) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
         try:

@@ -192,10 +192,12 @@ _TREE_LINE = re.compile(
 
 
 class Desktop:
-    """Xvfb + openbox + trayer on a free display, and a sandboxed home for the program."""
+    """Xvfb + openbox + trayer (unless told there is no tray) on a free display, and a sandboxed
+    home for the program."""
 
-    def __init__(self, name, out_dir):
+    def __init__(self, name, out_dir, tray_host=True):
         self.name = name
+        self.tray_host = tray_host
         self.out_dir = out_dir
         self.log_dir = os.path.join(out_dir, "logs", name)
         shutil.rmtree(self.log_dir, ignore_errors=True)
@@ -221,7 +223,8 @@ class Desktop:
         try:
             self._start_x()
             self._start_window_manager()
-            self._start_tray_host()
+            if self.tray_host:
+                self._start_tray_host()
         except BaseException:
             self.close()
             raise
