@@ -73,8 +73,11 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
             todo->ShowTodo();
     };
     actions.CloseTodo = [&todo] { return !todo || todo->RunClosingSteps(); };
-    actions.ShowAbout = [] { ShowAboutBox(); };
-    actions.Quit = [] { QCoreApplication::quit(); };
+    // Over the to-do window, which may stay on top of everything else.
+    actions.ShowAbout = [&todo] { ShowAboutBox(todo && todo->isVisible() ? todo : nullptr); };
+    // Not quit(): that closes the visible windows first, which would run the closing steps
+    // (and the save) a second time.
+    actions.Quit = [] { QCoreApplication::exit(0); };
 
     TfrmTray frmTray(std::make_unique<TQtNotifyArea>(), desktop, actions);
     const auto trayWindow = desktop.RegisterWindow(

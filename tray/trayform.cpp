@@ -141,7 +141,7 @@ bool TfrmTray::ExitApplication()
     if (FActions.Quit)
         FActions.Quit();
     else
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     return true;
 }
 

@@ -21,7 +21,7 @@ struct TTrayWindowActions {
     std::function<bool()> CloseTodo;
     // Shows the About box and returns when it is closed.
     std::function<void()> ShowAbout;
-    // Ends the message loop; QCoreApplication::quit when not given.
+    // Ends the message loop; QCoreApplication::exit(0) when not given.
     std::function<void()> Quit;
 };
 
