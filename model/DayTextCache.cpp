@@ -1,6 +1,7 @@
 #include "DayTextCache.h"
 
 #include <cmath>
+#include <cstring>
 
 TDayTextCache::TDayTextCache(const TDateText& dates)
     : FDates(dates)
@@ -12,16 +13,19 @@ std::string_view TDayTextCache::Text(TDateTime value)
 {
     const double whole = std::trunc(value);
     if (!(std::fabs(whole) < 1e15)) { // not a number, or no whole day that fits a key
-        FOther = FDates.Format(value);
-        return FOther;
+        FWritten = FDates.Format(value);
+        return FWritten;
     }
     const int64_t day = static_cast<int64_t>(whole);
     TSlot& slot = FSlots[static_cast<uint64_t>(day) % kSlots];
-    if (!slot.Set || slot.Day != day) {
+    if (slot.Length != kEmpty && slot.Day == day)
+        return std::string_view(slot.Text, slot.Length);
+    FWritten.clear();
+    FDates.AppendText(FWritten, whole);
+    if (FWritten.size() <= sizeof slot.Text) {
         slot.Day = day;
-        slot.Set = true;
-        slot.Text.clear();
-        FDates.AppendText(slot.Text, whole);
+        slot.Length = static_cast<uint8_t>(FWritten.size());
+        std::memcpy(slot.Text, FWritten.data(), FWritten.size());
     }
-    return slot.Text;
+    return FWritten;
 }

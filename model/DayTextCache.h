@@ -21,13 +21,14 @@ public:
 
 private:
     static constexpr size_t kSlots = 4096; // eleven years of days, each in its own place
+    static constexpr uint8_t kEmpty = 0xFF;
     struct TSlot {
         int64_t Day = 0;
-        bool Set = false;
-        std::string Text;
+        uint8_t Length = kEmpty;
+        char Text[23]; // a longer text is written out every time
     };
 
     const TDateText& FDates;
     std::vector<TSlot> FSlots;
-    std::string FOther; // the text of a value too large for a key
+    std::string FWritten;
 };
