@@ -6,7 +6,7 @@ LISTAMO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
-  fonts-liberation2 desktop-file-utils hyperfine python3
+  fonts-liberation2 desktop-file-utils hyperfine python3 time
 )
 
 listamo_install_deps() {
