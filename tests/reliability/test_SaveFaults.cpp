@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 // Saving under faults: a process killed at any moment of a save, and a save that meets a full
 // disk, a file or folder it may not write, a folder where the file should be, or a folder that is
@@ -167,6 +168,7 @@ TEST(SaveUnderFaults, KilledAtRandomMomentsTheFileIsAlwaysWholeOldOrWholeNew)
     constexpr int kKills = 200;
     int killedMidSave = 0, finishedFirst = 0;
     size_t mostLeftovers = 0;
+    std::vector<std::string> entries = Entries(folder.Path());
     for (int kill = 0; kill < kKills; ++kill) {
         const int status = saveAndKill(std::chrono::microseconds(delay(random)));
         const std::string after = ReadBytes(path);
@@ -178,15 +180,17 @@ TEST(SaveUnderFaults, KilledAtRandomMomentsTheFileIsAlwaysWholeOldOrWholeNew)
             ASSERT_TRUE(after == bytes[onDisk]) << "kill " << kill << ": neither old nor new";
             EXPECT_TRUE(WIFSIGNALED(status)) << "the save ended without replacing the file";
         }
-        const size_t leftovers = Entries(folder.Path()).size() - 1;
-        if (WIFSIGNALED(status) && leftovers > 0)
-            ++killedMidSave;
-        mostLeftovers = std::max(mostLeftovers, leftovers);
+        // A temporary file that was not there before: this save was killed while writing it.
+        const std::vector<std::string> before = std::exchange(entries, Entries(folder.Path()));
+        for (const std::string& name : entries)
+            if (name != "todo.txt" && std::find(before.begin(), before.end(), name) == before.end())
+                ++killedMidSave;
+        mostLeftovers = std::max(mostLeftovers, entries.size() - 1);
     }
     std::cout << "[ kills    ] " << kKills << " kills within saves of about " << saveTime.count() / 1000
               << " ms: " << finishedFirst << " after it had replaced the file, " << kKills - finishedFirst
-              << " before; " << killedMidSave << " while a temporary file existed; at most " << mostLeftovers
-              << " temporary files at once\n";
+              << " before; " << killedMidSave << " while writing the temporary file; at most "
+              << mostLeftovers << " temporary files at once\n";
     EXPECT_GE(killedMidSave, kKills / 10) << "too few kills fell in the middle of a save to show anything";
     // Each save clears what the killed one before it left, so no more than that one is ever left.
     EXPECT_LE(mostLeftovers, 1u) << "temporary files of killed saves pile up";
