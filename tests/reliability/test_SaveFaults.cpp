@@ -201,6 +201,34 @@ TEST(SaveUnderFaults, KilledAtRandomMomentsTheFileIsAlwaysWholeOldOrWholeNew)
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> { "todo.txt" });
 }
 
+// Two copies saving the same file at the same moments: each one's clearing of killed saves'
+// files never takes the other's file while it is being written.
+TEST(SaveUnderFaults, SavesAtTheSameTimeNeverTakeEachOthersTemporaryFile)
+{
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    const TTodoList lists[2] = { MakeList(20000, 3), MakeList(20000, 4) };
+    std::vector<pid_t> savers;
+    for (const TTodoList& list : lists) {
+        savers.push_back(::fork());
+        if (savers.back() == 0) {
+            int failed = 0;
+            for (int i = 0; i < 100; ++i)
+                failed += TrySave(list, path) == "saved" ? 0 : 1;
+            ::_exit(failed);
+        }
+    }
+    for (const pid_t saver : savers) {
+        int status = 0;
+        ::waitpid(saver, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+    }
+    const std::string after = ReadBytes(path);
+    EXPECT_TRUE(after == ListFileText(lists[0], Dates()) || after == ListFileText(lists[1], Dates()));
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> { "todo.txt" });
+}
+
 struct SaveFault {
     const char* Name;
     bool AsNobody; // as another user than root, whom permission bits stop
