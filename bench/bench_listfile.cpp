@@ -6,12 +6,13 @@
 // (room for them made beforehand from the file's size, as Load does): the least a reader of
 // this format has to do. Load also reads the dates and makes the items.
 //
-// Save_baseline writes the same bytes into a new file of the same folder in one call and
-// flushes them to disk as Save does: the file, then its folder.
+// Save_baseline writes the same bytes into a new file of the same folder, in writes of 1 MiB as
+// Save makes them, and flushes them to disk as Save does: the file, then its folder.
 
 #include "BenchLists.h"
 #include "ListFile.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <fcntl.h>
@@ -178,7 +179,7 @@ void SaveBaseline(benchmark::State& state, const TBenchList& list)
         ::unlink(path.c_str());
         const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         for (std::string_view rest = list.Bytes; !rest.empty();) {
-            const ssize_t count = ::write(file, rest.data(), rest.size());
+            const ssize_t count = ::write(file, rest.data(), std::min(rest.size(), size_t { 1 } << 20));
             if (count <= 0) {
                 state.SkipWithError("write failed");
                 break;

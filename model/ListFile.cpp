@@ -362,6 +362,9 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
     bool header = true;
     TDayTextCache texts(dates);
     ReplaceFile(path, [&](std::string& piece) {
+        // Room for a piece and the record that ends it, made once, so that the buffer is not
+        // copied again and again while it grows.
+        piece.reserve(kPieceSize + kPieceSize / 8);
         if (header) {
             piece.append(kHeader).append(kLineBreak);
             header = false;
