@@ -130,10 +130,11 @@ struct TTempFile {
 
     ~TTempFile()
     {
-        if (File >= 0)
-            ::close(File);
+        // Removed while still locked, so no sweep of another save is in its way.
         if (!Path.empty())
             ::unlink(Path.c_str());
+        if (File >= 0)
+            ::close(File);
     }
 };
 
@@ -436,13 +437,14 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         ::fchmod(temp.File, mode); // best effort: some file systems keep no permission bits
     if (::fsync(temp.File) != 0)
         RaiseInOutError(errno);
-    const int file = temp.File;
-    temp.File = -1;
-    if (::close(file) != 0)
-        RaiseInOutError(errno);
+    // Renamed while still open, and so locked: a sweep of another save takes an unlocked
+    // temporary file for one a killed save left. The content is on disk since the fsync, so
+    // closing has nothing left to report.
     if (::rename(temp.Path.c_str(), target.c_str()) != 0)
         RaiseInOutError(errno);
     temp.Path.clear();
+    ::close(temp.File);
+    temp.File = -1;
 
     // Make the rename itself durable; the new content is already in place, so a failure here
     // is not reported.

@@ -208,22 +208,35 @@ TEST(SaveUnderFaults, SavesAtTheSameTimeNeverTakeEachOthersTemporaryFile)
     TTempFolder folder;
     const std::string path = folder / "todo.txt";
     const TTodoList lists[2] = { MakeList(20000, 3), MakeList(20000, 4) };
+    int failures[2];
+    ASSERT_EQ(::pipe(failures), 0);
     std::vector<pid_t> savers;
     for (const TTodoList& list : lists) {
         savers.push_back(::fork());
         if (savers.back() == 0) {
-            int failed = 0;
-            for (int i = 0; i < 100; ++i)
-                failed += TrySave(list, path) == "saved" ? 0 : 1;
-            ::_exit(failed);
+            ::close(failures[0]);
+            for (int i = 0; i < 100; ++i) {
+                const std::string result = TrySave(list, path);
+                if (result != "saved") {
+                    const std::string line = result + "\n";
+                    [[maybe_unused]] const ssize_t written = ::write(failures[1], line.data(), line.size());
+                }
+            }
+            ::_exit(0);
         }
     }
+    ::close(failures[1]);
+    std::string failed;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(failures[0], buffer, sizeof buffer)) > 0;)
+        failed.append(buffer, static_cast<size_t>(n));
+    ::close(failures[0]);
     for (const pid_t saver : savers) {
         int status = 0;
         ::waitpid(saver, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+    EXPECT_EQ(failed, "") << "saves that failed";
     const std::string after = ReadBytes(path);
     EXPECT_TRUE(after == ListFileText(lists[0], Dates()) || after == ListFileText(lists[1], Dates()));
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string> { "todo.txt" });
