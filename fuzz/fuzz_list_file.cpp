@@ -110,6 +110,8 @@ TOutcome ReferenceLoad(const std::string& bytes, const TDateText& dates)
             description >= 0 ? fields[static_cast<size_t>(description)] : std::string(), day,
             completed >= 0 && fields[static_cast<size_t>(completed)] == "x" });
     }
+    if (!header && !bytes.empty())
+        outcome.Result = TLoadResult::NoHeader;
     return outcome;
 }
 

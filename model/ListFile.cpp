@@ -334,6 +334,9 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             AddRecord(list, *columns, fields, dates, dateReader, today);
         }
     }
+    // A file of blanks, control bytes or NULs (as a crash can leave) is not an empty list.
+    if (!columns && status.st_size > 0)
+        return TLoadResult::NoHeader;
     return TLoadResult::Loaded;
 }
 

@@ -9,6 +9,7 @@
 enum class TLoadResult {
     NoFile, // nothing at the path: nothing changed
     NoSubject, // the header has no SUBJECT column: nothing read
+    NoHeader, // bytes, but not one line that is not blank: nothing read
     Loaded, // read to the end (an incomplete last record is dropped)
 };
 

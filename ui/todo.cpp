@@ -515,6 +515,11 @@ void TfrmTodo::LoadFromFile(const std::string& path)
     case TLoadResult::NoSubject:
         FFileHistory.Read(path, !FileHasContent(path));
         break;
+    case TLoadResult::NoHeader:
+        // Nothing was read from bytes that are there: keep them before saving over them.
+        FFileHistory.Read(path, false);
+        setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+        break;
     case TLoadResult::Loaded:
         FFileHistory.Read(path, true);
         setWindowTitle(QStringLiteral("To do: ") + ToQString(path));

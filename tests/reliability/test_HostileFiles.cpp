@@ -64,7 +64,10 @@ struct ModelLoad {
     std::string Message; // the error's text; empty when none was raised
     TLoadResult Result = TLoadResult::NoFile;
     TTodoList List;
-    bool Complete() const { return Message.empty() && Result != TLoadResult::NoSubject; }
+    bool Complete() const
+    {
+        return Message.empty() && Result != TLoadResult::NoSubject && Result != TLoadResult::NoHeader;
+    }
 };
 
 ModelLoad LoadInModel(const std::string& path)

@@ -140,6 +140,7 @@ TEST_F(TodoLifeCycle, PartlyReadFileIsKeptBeforeItIsSavedOver)
     const std::vector<TCase> cases = {
         { "invalid date", ListFile({ { "A", "3/14/24", "", "" }, { "B", "2024-03-14", "", "" } }), { "A" } },
         { "no SUBJECT column", "\"NAME\",\"START DATE\"\r\n\"A\",\"3/14/24\"\r\n", {} },
+        { "no header, only NUL bytes", std::string(64, '\0'), {} },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
