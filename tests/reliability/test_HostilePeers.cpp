@@ -1,3 +1,4 @@
+#include "ConnectionOutcome.h"
 #include "DesktopFrame.h"
 #include "DesktopSocket.h"
 #include "RealProgram.h"
@@ -53,18 +54,9 @@ void SendSome(int fd, const std::string& bytes)
     }
 }
 
-// What the receiver does with a connection: "closed" when it hangs up without a word.
 std::string Outcome(int fd, std::chrono::seconds limit = 10s)
 {
-    timeval timeout { static_cast<time_t>(limit.count()), 0 };
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    uint8_t reply[kFrameSize];
-    const ssize_t n = ::recv(fd, reply, sizeof reply, MSG_WAITALL);
-    if (n == 0 || (n < 0 && errno == ECONNRESET))
-        return "closed";
-    if (n < 0)
-        return errno == EAGAIN ? "silent" : std::string("error ") + std::strerror(errno);
-    return DecodeFrame(reply, static_cast<size_t>(n)) ? "reply" : "garbage";
+    return ConnectionOutcome(fd, limit);
 }
 
 size_t OpenDescriptors(pid_t pid)
