@@ -33,6 +33,13 @@ public:
             if (FUser != ::geteuid() && ::chown(folder.c_str(), FUser, FUser) != 0)
                 throw std::runtime_error("cannot hand " + folder + " to the test user");
         }
+        // Another user may not reach the build folder (a checkout under a private folder): it runs a
+        // copy of the program from this open folder instead.
+        if (FUser != ::geteuid()) {
+            FProgram = FTemp / "listamo";
+            std::filesystem::copy_file(LISTAMO_BINARY, FProgram);
+            ::chmod(FProgram.c_str(), 0755);
+        }
     }
 
     std::string Work() const { return FTemp / "work"; }
@@ -46,7 +53,7 @@ public:
     // when the sandbox goes is killed.
     pid_t Start(const std::vector<std::string>& arguments = {})
     {
-        std::vector<std::string> argv { LISTAMO_BINARY };
+        std::vector<std::string> argv { FProgram };
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> envp { "PATH=/usr/bin:/bin", "HOME=" + FTemp / "home",
             "XDG_CONFIG_HOME=" + FTemp / "config", "XDG_RUNTIME_DIR=" + Runtime(),
@@ -166,6 +173,7 @@ public:
 
 private:
     TTempFolder FTemp { "listamo-program" };
+    std::string FProgram = LISTAMO_BINARY;
     uid_t FUser;
     std::vector<pid_t> FStarted;
     mutable std::map<pid_t, int> FStatus;
