@@ -65,6 +65,8 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
 {
     // The to-do window's closing only hides it; the program ends by Exit alone.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A StatusNotifierItem tray shows the application's name as the icon's title and id.
+    QCoreApplication::setApplicationName(QStringLiteral("Listamo"));
 
     TfrmTodo* todo = nullptr;
     TTrayWindowActions actions;

@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 
+class QMenu;
 class QObject;
 
 // Requests to the notification area.
@@ -46,4 +48,10 @@ public:
     virtual bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) = 0;
     // Whether the desktop has a notification area at all right now.
     virtual bool IsAvailable() const = 0;
+    // Called whenever the area comes or goes; replaces the handler given before.
+    virtual void SetOnAvailableChanged(std::function<void()> handler) = 0;
+    // Gives the area the icon's menu (none: no menu). True when the area opens the menu itself
+    // on a right click, drawn by the desktop's tray or popped up by the toolkit; false when the
+    // caller must pop it up.
+    virtual bool SetContextMenu(QMenu* menu) = 0;
 };

@@ -35,10 +35,21 @@ int64_t MouseMessage(QSystemTrayIcon::ActivationReason reason)
 
 } // namespace
 
-TQtNotifyArea::TQtNotifyArea(QObject* parent)
+TQtNotifyArea::TQtNotifyArea(std::unique_ptr<TTrayHosts> hosts, QObject* parent)
     : QObject(parent)
+    , FHosts(hosts ? std::move(hosts) : std::make_unique<TTrayHosts>())
 {
-    connect(&FIcon, &QSystemTrayIcon::activated, this, &TQtNotifyArea::Activated);
+    FAvailable = FHosts->Present();
+    FWatcherGrace.setSingleShot(true);
+    FWatcherGrace.setInterval(kWatcherGrace);
+    connect(&FWatcherGrace, &QTimer::timeout, this, &TQtNotifyArea::MakeIcon);
+    connect(FHosts.get(), &TTrayHosts::Changed, this, &TQtNotifyArea::HostsChanged);
+}
+
+// The icon goes before the hosts and the timer that may still make it.
+TQtNotifyArea::~TQtNotifyArea()
+{
+    FIcon.reset();
 }
 
 bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& data)
@@ -49,7 +60,10 @@ bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& dat
             return false;
         Apply(data);
         FAdded = true;
-        FIcon.show();
+        if (FIcon)
+            FIcon->show();
+        else if (FHosts->Present())
+            MakeIcon(); // a tray already up has taken every protocol it speaks
         return true;
     case NIM_MODIFY:
         if (!FAdded)
@@ -60,7 +74,9 @@ bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& dat
         if (!FAdded)
             return false;
         FAdded = false;
-        FIcon.hide();
+        FWatcherGrace.stop();
+        if (FIcon)
+            FIcon->hide();
         return true;
     default:
         return false;
@@ -69,7 +85,21 @@ bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& dat
 
 bool TQtNotifyArea::IsAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Not QSystemTrayIcon::isSystemTrayAvailable(): asking it fixes Qt's choice of protocol.
+    return FHosts->Present();
+}
+
+void TQtNotifyArea::SetOnAvailableChanged(std::function<void()> handler)
+{
+    FOnAvailableChanged = std::move(handler);
+}
+
+bool TQtNotifyArea::SetContextMenu(QMenu* menu)
+{
+    FMenu = menu;
+    if (FIcon)
+        FIcon->setContextMenu(menu);
+    return true;
 }
 
 void TQtNotifyArea::Apply(const NOTIFYICONDATA& data)
@@ -79,9 +109,44 @@ void TQtNotifyArea::Apply(const NOTIFYICONDATA& data)
     if (data.uFlags & NIF_MESSAGE)
         FCallbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON)
-        FIcon.setIcon(data.hIcon);
+        FImage = data.hIcon;
     if (data.uFlags & NIF_TIP)
-        FIcon.setToolTip(TipText(data.szTip));
+        FTip = TipText(data.szTip);
+    if (FIcon) {
+        FIcon->setIcon(FImage);
+        FIcon->setToolTip(FTip);
+    }
+}
+
+void TQtNotifyArea::HostsChanged()
+{
+    // A tray that starts now may take the XEmbed selection a moment before it registers the
+    // watcher; without a bus there is no watcher to wait for.
+    if (FAdded && !FIcon) {
+        if (FHosts->StatusNotifierWatcher() || (FHosts->XEmbedManager() && !FHosts->SessionBus()))
+            MakeIcon();
+        else if (FHosts->XEmbedManager() && !FWatcherGrace.isActive())
+            FWatcherGrace.start();
+    }
+    const bool available = FHosts->Present();
+    if (available != FAvailable) {
+        FAvailable = available;
+        if (FOnAvailableChanged)
+            FOnAvailableChanged();
+    }
+}
+
+void TQtNotifyArea::MakeIcon()
+{
+    FWatcherGrace.stop();
+    if (FIcon || !FAdded || !FHosts->Present())
+        return;
+    FIcon = std::make_unique<QSystemTrayIcon>();
+    connect(FIcon.get(), &QSystemTrayIcon::activated, this, &TQtNotifyArea::Activated);
+    FIcon->setContextMenu(FMenu);
+    FIcon->setIcon(FImage);
+    FIcon->setToolTip(FTip);
+    FIcon->show();
 }
 
 void TQtNotifyArea::Activated(QSystemTrayIcon::ActivationReason reason)

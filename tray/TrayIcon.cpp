@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QMenu>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +15,19 @@
 namespace {
 // The record's size as the notification area knows it.
 constexpr uint32_t kIconDataSize = 88;
+
+// The area opened the menu itself: an XEmbed tray's press pops it up before the click is
+// reported, while a tray that draws the menu itself never shows ours. Returns once it is closed,
+// as a menu popped up here would.
+void WaitForMenuToClose(QMenu& menu)
+{
+    if (!menu.isVisible())
+        return;
+    QEventLoop loop;
+    QObject::connect(&menu, &QMenu::aboutToHide, &loop, &QEventLoop::quit);
+    QObject::connect(&menu, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 } // namespace
 
 TTrayIcon::TTrayIcon(INotifyArea& notifyArea, QObject* owner)
@@ -115,6 +129,12 @@ void TTrayIcon::SetImages(TImageList* value)
             value, &TImageList::Removing, this, [this](TImageList* list) { Notification(list, opRemove); });
 }
 
+void TTrayIcon::SetPopupMenu(QMenu* value)
+{
+    FPopupMenu = value;
+    FAreaOpensMenu = FNotifyArea.SetContextMenu(value);
+}
+
 void TTrayIcon::SetToolTip(const std::string& value)
 {
     FToolTip = value.substr(0, kMaxToolTip);
@@ -214,7 +234,9 @@ void TTrayIcon::RightClick()
         if (!self)
             return;
         // The pending events may have destroyed the menu.
-        if (FPopupMenu)
+        if (FPopupMenu && FAreaOpensMenu)
+            WaitForMenuToClose(*FPopupMenu);
+        else if (FPopupMenu)
             FPopupMenu->exec(cursor);
         if (!self)
             return;

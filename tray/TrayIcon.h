@@ -63,9 +63,10 @@ public:
     void SetOnDblClick(TNotifyEvent value) { FOnDblClick = std::move(value); }
     const TMouseEvent& OnRightClick() const { return FOnRightClick; }
     void SetOnRightClick(TMouseEvent value) { FOnRightClick = std::move(value); }
-    // Not owned; a menu that is destroyed is forgotten.
+    // Not owned; a menu that is destroyed is forgotten. The menu is also handed to the
+    // notification area, which may open it itself (a tray that draws menus of its own).
     QMenu* PopupMenu() const { return FPopupMenu; }
-    void SetPopupMenu(QMenu* value) { FPopupMenu = value; }
+    void SetPopupMenu(QMenu* value);
 
     // Design mode: a form designer is editing the component, and the icon follows
     // ShowDesigning instead of Active.
@@ -101,6 +102,7 @@ private:
     TNotifyEvent FOnDblClick;
     TMouseEvent FOnRightClick;
     QPointer<QMenu> FPopupMenu;
+    bool FAreaOpensMenu = false;
     TImageList* FImages = nullptr;
     QMetaObject::Connection FImagesRemoving;
     bool FDesigning = false;

@@ -44,15 +44,28 @@ TfrmTray::TfrmTray(
     tray->SetOnClick([this](QObject* sender) { trayClick(sender); });
     tray->SetOnDblClick([this](QObject* sender) { trayDblClick(sender); });
     tray->SetPopupMenu(todopopup);
-    connect(trayabout, &QAction::triggered, this, [this] { Guard([&] { trayaboutClick(trayabout); }); });
-    connect(trayaction, &QAction::triggered, this, [this] { Guard([&] { trayactionClick(trayaction); }); });
-    connect(trayexit, &QAction::triggered, this, [this] { Guard([&] { trayexitClick(trayexit); }); });
+    // Queued, so that a command runs once the menu is closed: a tray that draws the menu
+    // itself chooses its entries through a bus call, which must be answered before a box
+    // opened by the command waits for the user.
+    connect(
+        trayabout, &QAction::triggered, this, [this] { Guard([&] { trayaboutClick(trayabout); }); },
+        Qt::QueuedConnection);
+    connect(
+        trayaction, &QAction::triggered, this, [this] { Guard([&] { trayactionClick(trayaction); }); },
+        Qt::QueuedConnection);
+    connect(
+        trayexit, &QAction::triggered, this, [this] { Guard([&] { trayexitClick(trayexit); }); },
+        Qt::QueuedConnection);
+    // A tray that comes or goes after the start takes the to-do window off the taskbar, or
+    // gives it its entry back.
+    FNotifyArea->SetOnAvailableChanged([this] { Guard([&] { UpdateTaskbarEntry(); }); });
 
     Guard([&] { FormCreate(this); });
 }
 
 TfrmTray::~TfrmTray()
 {
+    FNotifyArea->SetOnAvailableChanged(nullptr);
     // The icon leaves the notification area while the area is still there.
     delete tray;
 }

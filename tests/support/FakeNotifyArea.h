@@ -4,6 +4,9 @@
 #include "NotifyArea.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QPointer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,23 @@ public:
         return Answer;
     }
     bool IsAvailable() const override { return Available; }
+    void SetOnAvailableChanged(std::function<void()> handler) override
+    {
+        OnAvailableChanged = std::move(handler);
+    }
+    bool SetContextMenu(QMenu* menu) override
+    {
+        Menu = menu;
+        return OpensMenu;
+    }
+
+    // The tray comes or goes.
+    void SetAvailable(bool available)
+    {
+        Available = available;
+        if (OnAvailableChanged)
+            OnAvailableChanged();
+    }
 
     // The requests of the given kind, in order.
     std::vector<Request> Of(uint32_t message) const
@@ -45,4 +65,8 @@ public:
     std::vector<Request> Requests;
     bool Answer = true;
     bool Available = true;
+    std::function<void()> OnAvailableChanged;
+    QPointer<QMenu> Menu;
+    // Whether the area opens the menu itself, as a tray that draws its own menus does.
+    bool OpensMenu = false;
 };

@@ -500,4 +500,30 @@ TEST_F(RightClickTest, WithNeitherNothingHappensAndADestroyedMenuIsForgotten)
     EXPECT_EQ(area.Requests.size(), before);
 }
 
+TEST_F(RightClickTest, AMenuTheAreaOpensIsLeftToItAndTheHandlerComesOnceItIsClosed)
+{
+    area.OpensMenu = true;
+    QMenu menu;
+    menu.addAction("entry");
+    tray.SetPopupMenu(&menu);
+    EXPECT_EQ(area.Menu, &menu);
+    RecordRightClicks();
+
+    // A tray that draws the menu itself: ours never shows.
+    area.Mouse(WM_RBUTTONUP);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(events, (std::vector<std::string> { "right" }));
+
+    // The area popped the menu up at the press, before the click came.
+    events.clear();
+    menu.popup(cursor);
+    ASSERT_TRUE(menu.isVisible());
+    QTimer::singleShot(50, &menu, [&] {
+        events.push_back("closed");
+        menu.close();
+    });
+    area.Mouse(WM_RBUTTONUP);
+    EXPECT_EQ(events, (std::vector<std::string> { "closed", "right" }));
+}
+
 } // namespace

@@ -25,6 +25,11 @@ public:
         return FTo.Shell_NotifyIcon(message, data);
     }
     bool IsAvailable() const override { return FTo.IsAvailable(); }
+    void SetOnAvailableChanged(std::function<void()> handler) override
+    {
+        FTo.SetOnAvailableChanged(std::move(handler));
+    }
+    bool SetContextMenu(QMenu* menu) override { return FTo.SetContextMenu(menu); }
 
 private:
     FakeNotifyArea& FTo;
@@ -75,6 +80,7 @@ TEST_F(TrayFormTest, CreationPutsTheWindowIconIntoTheTrayWithItsMenu)
     EXPECT_FALSE(form->tray->Animate());
     EXPECT_EQ(form->tray->Images(), nullptr);
     EXPECT_EQ(form->tray->PopupMenu(), form->todopopup);
+    EXPECT_EQ(area.Menu, form->todopopup) << "the tray's own menu is not handed to the area";
 
     const QList<QAction*> entries = form->todopopup->actions();
     ASSERT_EQ(entries.size(), 4);
@@ -106,9 +112,14 @@ TEST_F(TrayFormTest, ClicksAndMenuCommandsReachTheirWindows)
     area.Mouse(WM_LBUTTONDBLCLK);
     EXPECT_EQ(shows, 3);
 
+    // A command runs once the menu's own handling is over, never inside it.
     form->trayaction->trigger();
+    EXPECT_EQ(shows, 3);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shows, 4);
     form->trayabout->trigger();
+    EXPECT_EQ(abouts, 0);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(abouts, 1);
     EXPECT_EQ(closings + quits, 0);
     EXPECT_TRUE(errors.empty());
@@ -118,6 +129,7 @@ TEST_F(TrayFormTest, ExitSavesFirstAndKeepsRunningWhenSavingFailed)
 {
     closingSucceeds = false;
     form->trayexit->trigger();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(closings, 1);
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(form->tray->Active());
@@ -205,6 +217,20 @@ TEST_F(TrayFormTest, DestroyingTheFormTakesTheIconOut)
     form.reset();
     ASSERT_EQ(area.Requests.size(), 1u);
     EXPECT_EQ(area.Requests[0].Message, NIM_DELETE);
+}
+
+TEST_F(TrayFormTest, ATrayThatComesOrGoesLaterMovesTheTodoWindowAtOnce)
+{
+    area.Available = false;
+    QWidget todo;
+    form->KeepOffTaskbar(&todo);
+    EXPECT_FALSE(TTaskbarEntry::SkipsTaskbar(&todo));
+
+    area.SetAvailable(true);
+    EXPECT_TRUE(TTaskbarEntry::SkipsTaskbar(&todo));
+    area.SetAvailable(false);
+    EXPECT_FALSE(TTaskbarEntry::SkipsTaskbar(&todo));
+    EXPECT_EQ(shows, 0);
 }
 
 } // namespace

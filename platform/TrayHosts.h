@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+class QDBusServiceWatcher;
+
+// Whether the desktop has a tray to take an icon, by either protocol: a StatusNotifierItem
+// watcher on the session bus, or an owner of the screen's XEmbed tray selection. Changed()
+// follows both, so that an icon can wait for a panel that starts after the program and see it
+// go and come back.
+class TTrayHosts : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TTrayHosts(QObject* parent = nullptr);
+
+    // org.kde.StatusNotifierWatcher is on the session bus.
+    virtual bool StatusNotifierWatcher() const { return FWatcher; }
+    // Some client owns _NET_SYSTEM_TRAY_S<screen>.
+    virtual bool XEmbedManager() const { return FManager; }
+    // A session bus is there, on which a watcher could still appear.
+    virtual bool SessionBus() const { return FSessionBus; }
+
+    bool Present() const { return StatusNotifierWatcher() || XEmbedManager(); }
+
+signals:
+    void Changed();
+
+protected:
+    // For stand-ins that report hosts of their own: watches nothing.
+    struct NoWatching { };
+    TTrayHosts(NoWatching, QObject* parent);
+
+private:
+    void SetWatcher(bool present);
+    void PollManager();
+
+    bool FWatcher = false;
+    bool FManager = false;
+    bool FSessionBus = false;
+    QDBusServiceWatcher* FWatcherWatch = nullptr;
+    QTimer FManagerPoll;
+    uint32_t FManagerAtom = 0;
+};
