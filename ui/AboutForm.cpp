@@ -4,6 +4,7 @@
 #include "AboutText.h"
 #include "Guard.h"
 #include "Text8.h"
+#include "WindowModal.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -191,5 +192,5 @@ void ShowAboutBox(QWidget* parent)
         QPointer<TAboutBox>& box;
         ~FreeBox() { delete box.data(); }
     } freeBox { box };
-    box->exec();
+    ExecWindowModal(*box);
 }

@@ -1,6 +1,7 @@
 #include "Guard.h"
 
 #include "Text8.h"
+#include "WindowModal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,5 +25,7 @@ void ShowError(const std::string& message)
         errorBox()(message);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Listamo"), ToQString(message));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Listamo"), ToQString(message), QMessageBox::Ok,
+        QApplication::activeWindow());
+    ExecWindowModal(box);
 }

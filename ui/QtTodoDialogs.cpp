@@ -1,5 +1,7 @@
 #include "QtTodoDialogs.h"
 
+#include "WindowModal.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -44,7 +46,7 @@ bool TQtTodoDialogs::ExecuteFileDialog(
 {
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, kind, filter, fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecWindowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = dialog.selectedFiles().constFirst();
     return true;
@@ -59,7 +61,7 @@ bool TQtTodoDialogs::InputQuery(
     dialog.setTextValue(value);
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(kInputBoxMaxLength);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecWindowModal(dialog) != QDialog::Accepted)
         return false;
     value = dialog.textValue();
     return true;
@@ -67,5 +69,6 @@ bool TQtTodoDialogs::InputQuery(
 
 void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QStringLiteral("Listamo"), text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Listamo"), text, QMessageBox::Ok, parent);
+    ExecWindowModal(box);
 }
