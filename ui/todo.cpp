@@ -293,6 +293,10 @@ void TfrmTodo::FormCreate()
 
 void TfrmTodo::ShowTodo()
 {
+    // A minimised window stays iconic through show() and raise(), and off the taskbar the
+    // user has no other way back to it. Maximised or full screen, it comes back as it was.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -264,3 +264,24 @@ TEST_F(TodoLifeCycle, FileChangedOnDiskIsKeptBeforeItIsSavedOver)
         Form.reset();
     }
 }
+
+TEST_F(TodoLifeCycle, ShowingTheWindowBringsItBackFromMinimisedAsItWas)
+{
+    TfrmTodo& form = Make();
+    for (const Qt::WindowStates before :
+        { Qt::WindowStates(Qt::WindowNoState), Qt::WindowStates(Qt::WindowMaximized) }) {
+        SCOPED_TRACE(static_cast<int>(before));
+        form.setWindowState(before | Qt::WindowMinimized);
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isMinimized());
+        form.ShowTodo();
+        QApplication::processEvents();
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_EQ(form.windowState() & ~Qt::WindowActive, before);
+        EXPECT_TRUE(form.isVisible());
+    }
+    form.hide();
+    form.ShowTodo();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+}
