@@ -6,6 +6,7 @@ LISTAMO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
+  dbus-daemon dbus-bin xfce4-panel
   fonts-liberation2 desktop-file-utils hyperfine python3 time
 )
 

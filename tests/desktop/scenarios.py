@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import tray_hosts
 from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
 
@@ -297,6 +298,9 @@ def invalid_date(app, desk):
     check(app.read(backup) == original, "the kept original changed")
 
 
+SCENARIOS.update(tray_hosts.SCENARIOS)
+
+
 class Timeout(Exception):
     pass
 
@@ -324,11 +328,13 @@ def main():
     signal.alarm(SCENARIO_TIMEOUT)
 
     failed = None
-    with Desktop(args.name, args.out, tray_host=SCENARIOS[args.name].tray_host) as desk:
+    run = SCENARIOS[args.name]
+    desktop = getattr(run, "desktop", None) or (lambda name, out: Desktop(name, out, tray_host=run.tray_host))
+    with desktop(args.name, args.out) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
         try:
-            SCENARIOS[args.name](app, desk)
+            run(app, desk)
         except (Failure, Timeout, Exception) as e:  # noqa: B014 - report every kind alike
             failed = e
             traceback.print_exc()

@@ -1,0 +1,397 @@
+"""Scenarios about the tray itself: the StatusNotifierItem path, trays that start after the program
+or restart, and the tray while the program's window or a box of its is in the way.
+
+The StatusNotifierItem path runs a private session bus (dbus-daemon) and xfce4-panel with its
+notification area plugin, which hosts StatusNotifierItems and draws their menus from the menu the
+item exports on the bus. The XEmbed path runs trayer, as the other scenarios do. scenarios.py
+runs these beside its own.
+"""
+
+import os
+import re
+import subprocess
+import time
+from collections import Counter
+
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, wait_until
+from listamo import HEADER, record, today
+
+SCENARIOS = {}
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+PANEL_HEIGHT = 28
+
+# One panel along the top edge holding only the notification area.
+PANEL_CONFIG = f"""<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="{PANEL_HEIGHT}"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
+def scenario(desktop):
+    """Registers a scenario that runs on the desktop that `desktop(name, out_dir)` makes."""
+
+    def register(fn):
+        fn.desktop = desktop
+        SCENARIOS[fn.__name__] = fn
+        return fn
+
+    return register
+
+
+class PanelDesktop(Desktop):
+    """Xvfb, openbox, a private session bus and xfce4-panel (unless it is to start later)."""
+
+    def __init__(self, name, out_dir, panel=True):
+        super().__init__(name, out_dir, tray_host=False)
+        self.panel_at_start = panel
+        self.panel = None
+        self.bus = None
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_bus()
+            self._start_window_manager()
+            if self.panel_at_start:
+                self.start_panel()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _start_bus(self):
+        path = os.path.join(self.root, "bus")
+        address = f"unix:path={path}"
+        # Services the bus starts on demand (xfconfd) inherit its environment: the private home.
+        self.bus = self.procs.spawn(
+            "dbus-daemon", ["dbus-daemon", "--session", "--nofork", f"--address={address}"], self.env,
+            cwd=self.home)
+        wait_until(lambda: os.path.exists(path), 10, "the session bus")
+        # No accessibility bus: it only slows GTK's start.
+        self.env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=address, NO_AT_BRIDGE="1")
+
+    def start_panel(self):
+        folder = os.path.join(self.config, "xfce4", "xfconf", "xfce-perchannel-xml")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+            f.write(PANEL_CONFIG)
+        self.panel = self.procs.spawn("xfce4-panel", ["xfce4-panel"], self.env, cwd=self.home)
+        wait_until(lambda: self.bus_has(WATCHER), 20, "the panel's StatusNotifierItem watcher")
+        wait_until(self.panel_window, 10, "the panel's window")
+
+    def stop_panel(self):
+        self.procs.stop(self.panel)
+        self.panel = None
+        wait_until(lambda: not self.bus_has(WATCHER), 10, "the watcher to leave the bus")
+
+    # -- the bus -------------------------------------------------------------------------------
+
+    def dbus(self, *args, literal=True):
+        reply = "--print-reply=literal" if literal else "--print-reply"
+        result = subprocess.run(["dbus-send", "--session", reply, *args], env=self.env,
+                                capture_output=True, timeout=COMMAND_TIMEOUT)
+        if result.returncode != 0:
+            raise Failure(f"dbus-send {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode(errors="replace")
+
+    def bus_has(self, name):
+        out = self.dbus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.NameHasOwner", f"string:{name}")
+        return "true" in out
+
+    def property(self, service, path, interface, name):
+        return self.dbus(f"--dest={service}", path, "org.freedesktop.DBus.Properties.Get",
+                         f"string:{interface}", f"string:{name}").strip()
+
+    def registered_items(self):
+        """The items the watcher knows, as (bus name, object path)."""
+        if not self.bus_has(WATCHER):
+            return []
+        out = self.property(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems")
+        items = []
+        for entry in re.findall(r"[:\w.\-]+(?:/[\w/]+)?", out):
+            if "StatusNotifierItem" in entry or entry.startswith(":"):
+                name, _, path = entry.partition("/")
+                items.append((name, "/" + path if path else "/StatusNotifierItem"))
+        return items
+
+    def item_of(self, pid):
+        """The item registered by the process `pid`."""
+        for name, path in self.registered_items():
+            out = self.dbus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.GetConnectionUnixProcessID", f"string:{name}")
+            m = re.search(r"uint32 (\d+)", out)
+            if m and int(m.group(1)) == pid:
+                return name, path
+        return None
+
+    def item_property(self, item, name):
+        # The literal reply: "variant" and the value.
+        out = self.property(item[0], item[1], "org.kde.StatusNotifierItem", name)
+        kind, _, value = out.partition(" ")
+        return value.strip() if kind == "variant" else out
+
+    def menu_labels(self, item):
+        """The labels of the menu the item exports, top to bottom ("" for a separator)."""
+        menu = self.item_property(item, "Menu")
+        out = self.dbus(f"--dest={item[0]}", menu, "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1",
+                        "array:string:", literal=False)
+        labels = []
+        # The root first, then its entries in order.
+        for entry in re.split(r"struct \{", out)[2:]:
+            label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', entry)
+            separator = re.search(r'string "type"\s+variant\s+string "separator"', entry)
+            labels.append("" if separator else (label.group(1) if label else None))
+        return labels
+
+    # -- the panel -----------------------------------------------------------------------------
+
+    def panel_window(self):
+        for window in self.search("--onlyvisible", "--class", "xfce4-panel"):
+            g = self.geometry(window)
+            if g and g.viewable and g.width > 200 and g.y <= 0:
+                return window, g
+        return None
+
+    def panel_icon(self):
+        """The centre of what the panel shows besides its background; None when it shows nothing."""
+        _, g = self.panel_window()
+        strip = self.capture().crop(g.x, g.y, g.width, g.height)
+        background = Counter(strip.rgb[i : i + 3] for i in range(0, len(strip.rgb), 3)).most_common(1)[0][0]
+        xs, ys = [], []
+        for y in range(2, strip.height - 2):
+            row = strip.rgb[y * strip.width * 3 : (y + 1) * strip.width * 3]
+            for x in range(2, strip.width - 2):
+                if row[x * 3 : x * 3 + 3] != background:
+                    xs.append(x)
+                    ys.append(y)
+        if len(xs) < 20:
+            return None
+        return g.x + (min(xs) + max(xs)) // 2, g.y + (min(ys) + max(ys)) // 2
+
+    def wait_panel_icon(self, timeout=15):
+        return wait_until(self.panel_icon, timeout, "the icon in the panel")
+
+    def panel_menu(self, program_pid):
+        """An open menu that the panel drew: a popup window that is not the program's."""
+        ours = set(self.search("--pid", str(program_pid)))
+        for window, g in self.popups():
+            if window not in ours:
+                return window, g
+        return None
+
+
+class LateTrayerDesktop(Desktop):
+    """Xvfb and openbox; trayer only when the scenario starts it."""
+
+    def __init__(self, name, out_dir):
+        super().__init__(name, out_dir, tray_host=False)
+        self.trayer = None
+
+    def start_trayer(self):
+        before = len(self.procs.started)
+        self._start_tray_host()
+        self.trayer = self.procs.started[before][1]
+
+    def stop_trayer(self):
+        self.procs.stop(self.trayer)
+        self.trayer = None
+        wait_until(lambda: not self.search("--class", "^trayer$"), 10, "trayer to go")
+
+
+def panel_first(name, out_dir):
+    return PanelDesktop(name, out_dir, panel=True)
+
+
+def panel_later(name, out_dir):
+    return PanelDesktop(name, out_dir, panel=False)
+
+
+def trayer(name, out_dir):
+    return Desktop(name, out_dir, tray_host=True)
+
+
+def save_menu_picture(desk, menu, icon, filename):
+    """The menu with the icon it belongs to, as a person sees them."""
+    shot = desk.capture()
+    left = max(0, min(menu.x, icon[0]) - 16)
+    right = min(shot.width, max(menu.x + menu.width, icon[0]) + 16)
+    bottom = min(shot.height, menu.y + menu.height + 16)
+    path = os.path.join(desk.screenshot_dir, filename)
+    shot.crop(left, 0, right - left, bottom).save_png(path)
+    return path
+
+
+def wait_active(app, desk, timeout=5):
+    window = app.wait_window(timeout=timeout)
+    wait_until(lambda: desk.active_window() == app.todo_window(), timeout, "the to-do window to come forward")
+    return window
+
+
+# -- the StatusNotifierItem path --------------------------------------------------------------
+
+
+@scenario(panel_first)
+def sni_panel(app, desk):
+    """A panel that hosts StatusNotifierItems: the item, its clicks and the menu the panel draws."""
+    app.write_list([record("Old item", today(), "kept")])
+    proc = app.start()
+    window = app.wait_window()
+    item = wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the watcher")
+    check(desk.item_property(item, "Title") == "Listamo", f"the item's title is {desk.item_property(item, 'Title')!r}")
+    check(desk.item_property(item, "Id") == "Listamo", f"the item's id is {desk.item_property(item, 'Id')!r}")
+    labels = desk.menu_labels(item)
+    check(labels == ["_About", "", "_Show", "E_xit"], f"the exported menu reads {labels}")
+    check("_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window),
+          "the window has a taskbar entry although the tray icon shows")
+
+    app.close_window(window)
+    app.wait_hidden()
+    icon = desk.wait_panel_icon()
+    desk.click_at(*icon)
+    wait_active(app, desk)
+    app.close_window(app.todo_window())
+    app.wait_hidden()
+
+    def open_menu():
+        desk.click_at(*icon, button=3)
+        return wait_until(lambda: desk.panel_menu(proc.pid), 5, "the panel's menu")[1]
+
+    menu = open_menu()
+    time.sleep(0.3)  # let it paint
+    save_menu_picture(desk, menu, icon, "sni-tray-menu.png")
+    desk.key("s")
+    window = wait_active(app, desk)
+
+    open_menu()
+    desk.key("a")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    desk.key("Escape")
+    app.wait_dialog_gone(about)
+
+    # Exit saves what the window holds, with the About box open over it.
+    app.click_section(window, "Add")
+    app.wait_rows(window, 2)
+    app.click_section(window, "About")
+    app.wait_dialog("the About box", title="About Listamo...")
+    open_menu()
+    desk.key("x")
+    rc = app.wait_exit(proc, timeout=10)
+    check(rc == 0, f"Exit ended the program with exit code {rc}")
+    app.wait_file(app.path("todo.txt"), HEADER + record("Old item", today(), "kept")
+                  + record("<<new>>", today(), "<<extra>"), timeout=1)
+    wait_until(lambda: not desk.registered_items(), 5, "the item to leave the watcher")
+
+
+@scenario(panel_later)
+def sni_panel_later(app, desk):
+    """The panel starts after the program, and restarts: the icon comes each time."""
+    proc = app.start()
+    window = app.wait_window()
+    check("_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(window),
+          "the window left the taskbar although there is no tray yet")
+    time.sleep(1.0)  # the program has settled without a tray
+    desk.start_panel()
+    wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the watcher")
+    desk.wait_panel_icon()
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(app.todo_window()), 5,
+               "the window to leave the taskbar once the tray is there")
+    app.close_window(window)
+    app.wait_hidden()
+
+    desk.stop_panel()
+    desk.start_panel()
+    wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the restarted panel's watcher")
+    icon = desk.wait_panel_icon()
+    desk.click_at(*icon)
+    wait_active(app, desk)
+
+
+# -- the XEmbed path --------------------------------------------------------------------------
+
+
+@scenario(LateTrayerDesktop)
+def xembed_tray_later(app, desk):
+    """trayer starts after the program, and restarts: the icon docks each time."""
+    app.start()
+    window = app.wait_window()
+    time.sleep(1.0)  # the program has settled without a tray
+    desk.start_trayer()
+    app.wait_tray_icon()
+    app.close_window(window)
+    app.wait_hidden()
+    desk.stop_trayer()
+    desk.start_trayer()
+    app.click_tray()
+    wait_active(app, desk)
+
+
+@scenario(trayer)
+def minimised_comes_back(app, desk):
+    """A minimised window comes back in front on a second start and on a tray click."""
+    first = app.start()
+    window = app.wait_window()
+
+    def minimise():
+        desk.xdotool("windowminimize", str(app.todo_window()))
+        wait_until(lambda: app.todo_window() is None, 5, "the window to be minimised")
+
+    minimise()
+    second = app.start(name="second-start")
+    check(app.wait_exit(second, timeout=5) == 0, "the second start did not end with exit code 0")
+    window = wait_active(app, desk)
+    check(app.copies() == [first.pid], f"copies running: {app.copies()}")
+
+    minimise()
+    app.click_tray()
+    window = wait_active(app, desk)
+    check("_NET_WM_STATE_HIDDEN" not in desk.net_wm_state(window), "the window is still iconic")
+
+
+@scenario(trayer)
+def tray_while_about(app, desk):
+    """With an About box open, a tray click shows the window and the tray menu's Exit saves."""
+    proc = app.start()
+    window = app.wait_window()
+    app.close_window(window)
+    app.wait_hidden()
+
+    app.open_tray_menu()
+    desk.key("a")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    app.click_tray()
+    window = app.wait_window()
+    check(about in app.dialogs(), "the About box closed")
+    desk.activate(about)
+    desk.key("Escape")
+    app.wait_dialog_gone(about)
+
+    app.click_section(window, "Add")
+    app.wait_rows(window, 1)
+    app.click_section(window, "About")
+    app.wait_dialog("the About box over the window", title="About Listamo...")
+    _, menu = app.open_tray_menu()
+    time.sleep(0.3)  # let it paint
+    _, x, y = app.wait_tray_icon()
+    save_menu_picture(desk, menu, (x, y), "tray-menu-over-about.png")
+    desk.key("x")
+    rc = app.wait_exit(proc, timeout=10)
+    check(rc == 0, f"Exit ended the program with exit code {rc}")
+    app.wait_file(app.path("todo.txt"), HEADER + record("<<new>>", today(), "<<extra>"), timeout=1)
