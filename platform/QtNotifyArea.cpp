@@ -86,7 +86,14 @@ bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& dat
 bool TQtNotifyArea::IsAvailable() const
 {
     // Not QSystemTrayIcon::isSystemTrayAvailable(): asking it fixes Qt's choice of protocol.
-    return FHosts->Present();
+    return TrayPresent();
+}
+
+bool TQtNotifyArea::TrayPresent() const
+{
+    if (!FIcon)
+        return FHosts->Present();
+    return FMadeForWatcher ? FHosts->StatusNotifierWatcher() : FHosts->XEmbedManager();
 }
 
 void TQtNotifyArea::SetOnAvailableChanged(std::function<void()> handler)
@@ -128,7 +135,7 @@ void TQtNotifyArea::HostsChanged()
         else if (FHosts->XEmbedManager() && !FWatcherGrace.isActive())
             FWatcherGrace.start();
     }
-    const bool available = FHosts->Present();
+    const bool available = TrayPresent();
     if (available != FAvailable) {
         FAvailable = available;
         if (FOnAvailableChanged)
@@ -141,6 +148,8 @@ void TQtNotifyArea::MakeIcon()
     FWatcherGrace.stop();
     if (FIcon || !FAdded || !FHosts->Present())
         return;
+    // Qt asks the bus for the watcher when it makes its first icon.
+    FMadeForWatcher = FHosts->StatusNotifierWatcher();
     FIcon = std::make_unique<QSystemTrayIcon>();
     connect(FIcon.get(), &QSystemTrayIcon::activated, this, &TQtNotifyArea::Activated);
     FIcon->setContextMenu(FMenu);

@@ -45,8 +45,12 @@ private:
     void MakeIcon();
     void Activated(QSystemTrayIcon::ActivationReason reason);
 
+    bool TrayPresent() const;
+
     std::unique_ptr<TTrayHosts> FHosts;
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    // The protocol the icon was made for, as far as the hosts then told.
+    bool FMadeForWatcher = false;
     QTimer FWatcherGrace;
     std::function<void()> FOnAvailableChanged;
     bool FAvailable = false;

@@ -150,11 +150,15 @@ TEST(QtNotifyAreaLaterTray, AnIconAddedBeforeAnyTrayIsMadeWhenOneComes)
         EXPECT_EQ(area.SystemTrayIcon()->toolTip(), "changed while waiting");
         EXPECT_EQ(area.SystemTrayIcon()->contextMenu(), &menu);
 
-        // The tray goes and comes back: Qt docks the same icon again.
+        // The tray goes and comes back: Qt docks the same icon again. A tray of the other
+        // protocol alone cannot show an icon made for this one.
         QSystemTrayIcon* made = area.SystemTrayIcon();
+        hosts.Set(c.manager, c.watcher);
+        EXPECT_FALSE(area.IsAvailable());
         hosts.Set(false, false);
         EXPECT_FALSE(area.IsAvailable());
         hosts.Set(c.watcher, c.manager);
+        EXPECT_TRUE(area.IsAvailable());
         EXPECT_EQ(area.SystemTrayIcon(), made);
         EXPECT_EQ(changes, 3);
     }
