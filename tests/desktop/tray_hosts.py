@@ -272,10 +272,11 @@ def sni_panel(app, desk):
 
     def open_menu():
         desk.click_at(*icon, button=3)
-        return wait_until(lambda: desk.panel_menu(proc.pid), 5, "the panel's menu")[1]
+        menu = wait_until(lambda: desk.panel_menu(proc.pid), 5, "the panel's menu")[1]
+        time.sleep(0.3)  # let it paint and take the keyboard
+        return menu
 
     menu = open_menu()
-    time.sleep(0.3)  # let it paint
     save_menu_picture(desk, menu, icon, "sni-tray-menu.png")
     desk.key("s")
     window = wait_active(app, desk)
