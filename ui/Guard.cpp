@@ -1,15 +1,23 @@
 #include "Guard.h"
 
+#include "FocusReturn.h"
 #include "Text8.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 TErrorBox& errorBox()
 {
     static TErrorBox box;
     return box;
+}
+
+QPointer<QWidget>& errorBoxOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
 }
 } // namespace
 
@@ -24,5 +32,21 @@ void ShowError(const std::string& message)
         errorBox()(message);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Listamo"), ToQString(message));
+    QWidget* parent = ErrorBoxParent();
+    TFocusReturn back(parent);
+    QMessageBox::critical(parent, QStringLiteral("Listamo"), ToQString(message));
+}
+
+void SetErrorBoxOwner(QWidget* window)
+{
+    errorBoxOwner() = window;
+}
+
+QWidget* ErrorBoxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* owner = errorBoxOwner(); owner && owner->isVisible())
+        return owner;
+    return QApplication::activeWindow();
 }

@@ -1,5 +1,7 @@
 #include "QtTodoDialogs.h"
 
+#include "FocusReturn.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -42,6 +44,7 @@ void TQtTodoDialogs::SetUpFileDialog(
 bool TQtTodoDialogs::ExecuteFileDialog(
     QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
 {
+    TFocusReturn back(parent);
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, kind, filter, fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -53,6 +56,7 @@ bool TQtTodoDialogs::ExecuteFileDialog(
 bool TQtTodoDialogs::InputQuery(
     QWidget* parent, const QString& caption, const QString& prompt, QString& value)
 {
+    TFocusReturn back(parent);
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -67,5 +71,6 @@ bool TQtTodoDialogs::InputQuery(
 
 void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
+    TFocusReturn back(parent);
     QMessageBox::information(parent, QStringLiteral("Listamo"), text);
 }

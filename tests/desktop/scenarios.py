@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import window_handling
 from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
 
@@ -295,6 +296,9 @@ def invalid_date(app, desk):
     check(not app.dialogs(), "a box appeared at the second closing")
     check(not os.path.exists(backup + ".1"), "a second copy of the original was made")
     check(app.read(backup) == original, "the kept original changed")
+
+
+SCENARIOS.update(window_handling.SCENARIOS)
 
 
 class Timeout(Exception):
