@@ -95,7 +95,7 @@ def focus_returns(app, desk):
     app.wait_dialog_gone(about)
     back_to_the_window("About")
     desk.type("3")
-    desk.window_picture(window, "focus_returns.png")
+    desk.window_picture(window, "focus_returns-window.png")
 
     app.close_window(window)
     app.wait_hidden()
@@ -125,7 +125,7 @@ def real_drag(app, desk):
     finally:
         desk.xdotool("mouseup", "1")
     time.sleep(0.5)
-    desk.window_picture(window, "real_drag.png")
+    desk.window_picture(window, "real_drag-dropped.png")
 
     app.close_window(window)
     app.wait_hidden()
@@ -180,4 +180,4 @@ def scale_two(app, desk):
     print(f"frame {frame} on a screen of {shot.width}x{shot.height}")
     check(frame[0] >= 0 and frame[1] >= 0 and frame[2] <= shot.width and frame[3] <= shot.height,
           f"the window's frame {frame} is not wholly on the {shot.width}x{shot.height} screen")
-    desk.window_picture(window, "scale_two.png")
+    desk.window_picture(window, "scale_two-window.png")
