@@ -153,16 +153,21 @@ def on_top_keeps_off_taskbar(app, desk):
     window = app.wait_window()
     skip = "_NET_WM_STATE_SKIP_TASKBAR"
     wait_until(lambda: skip in desk.net_wm_state(window), 5, "the window to leave the taskbar")
+
+    def state():
+        now = app.todo_window()  # looked up afresh, in case the window is made anew
+        return desk.net_wm_state(now) if now else set()
+
     for above in (True, False, True):
-        desk.click(window, 330, 12, button=3)  # the toolbar strip: the window's own menu
+        desk.click(app.wait_window(), 330, 12, button=3)  # the toolbar strip: the window's own menu
         app.wait_popup("the window's menu")
         desk.key("t")
         wait_until(lambda: not desk.popups(), 5, "the menu to close")
-        wait_until(lambda: ("_NET_WM_STATE_ABOVE" in desk.net_wm_state(window)) == above, 5,
+        wait_until(lambda: ("_NET_WM_STATE_ABOVE" in state()) == above, 5,
                    f"_NET_WM_STATE_ABOVE {'set' if above else 'cleared'}")
         time.sleep(0.3)
+        check(skip in state(), f"{skip} dropped (Always on Top now {above})")
         check(app.todo_window() == window, "the window was made anew")
-        check(skip in desk.net_wm_state(window), f"{skip} dropped (Always on Top now {above})")
 
 
 @scenario
