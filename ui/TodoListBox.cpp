@@ -145,10 +145,10 @@ void TTodoListBox::SetHint(const QString& text)
     setToolTip(BoundedHint(text));
 }
 
-void TTodoListBox::RaiseClickIfSelected(int selectedBefore, bool always)
+void TTodoListBox::RaiseClickIfMoved(int selectedBefore)
 {
     const int selected = SelectedRow();
-    if (selected >= 0 && (always || selected != selectedBefore) && OnClick)
+    if (selected >= 0 && selected != selectedBefore && OnClick)
         OnClick();
 }
 
@@ -237,7 +237,7 @@ void TTodoListBox::keyPressEvent(QKeyEvent* event)
 {
     const int before = SelectedRow();
     QListWidget::keyPressEvent(event);
-    RaiseClickIfSelected(before, false);
+    RaiseClickIfMoved(before);
 }
 
 void TTodoListBox::startDrag(Qt::DropActions /*supportedActions*/)

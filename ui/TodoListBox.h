@@ -68,7 +68,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void RaiseClickIfSelected(int selectedBefore, bool always);
+    // A key that moved the selection is a click on the row it moved to.
+    void RaiseClickIfMoved(int selectedBefore);
     // Keeps the row of the focus frame, which Space ticks, on the selected row.
     void FollowSelection();
     void AcceptDrag(QDragMoveEvent* event);
