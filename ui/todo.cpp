@@ -345,18 +345,18 @@ void TfrmTodo::KeepOnScreen()
         screen = this->screen();
     if (screen == nullptr)
         return;
-    // Before the window manager has framed the window once, its frame is not known: reckon with
-    // a title bar and thin borders, so that the frame it gets still fits.
     const QRect inner = geometry();
-    const QRect framed = frameGeometry();
-    QMargins frame(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
-        framed.bottom() - inner.bottom());
+    QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
     if (frame.isNull()) {
+        // Not framed by the window manager yet: its place is where the frame's top left corner
+        // will go, and the frame is reckoned as a title bar and thin borders.
         const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
         const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
         frame = QMargins(border, titleBar + border, border, border);
+        outer = QRect(pos(), size().grownBy(frame));
     }
-    const QRect outer = inner.marginsAdded(frame);
     const QSize smallest = minimumSize().grownBy(frame);
     const QRect fitted = FitOnScreen(outer, screen->availableGeometry(), smallest);
     if (fitted == outer)
