@@ -239,7 +239,7 @@ TEST_F(TodoWindowState, ErrorBoxesOpenOverTheShownWindow)
 }
 
 // After a modal box closes, the window it was opened over has the focus again, whatever the
-// box was: the input box, a notice, the About box.
+// box was: the input box, a notice, a file dialog, the About box.
 TEST_F(TodoWindowState, FocusComesBackAfterEveryModalBox)
 {
     TfrmTodo& form = Make();
@@ -253,6 +253,12 @@ TEST_F(TodoWindowState, FocusComesBackAfterEveryModalBox)
                 dialogs.InputQuery(&form, QStringLiteral("Rewrite"), QStringLiteral("Rename away..."), text);
             } },
         { "notice", [&] { dialogs.ShowMessage(&form, QStringLiteral("note")); } },
+        { "file dialog",
+            [&] {
+                QString name;
+                dialogs.ExecuteFileDialog(
+                    &form, TFileDialogKind::Open, QStringLiteral("All files (*.*)|*.*"), name);
+            } },
         { "About box", [&] { ShowAboutBox(&form); } },
     };
     for (const auto& [name, open] : boxes) {
