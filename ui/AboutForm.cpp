@@ -2,6 +2,7 @@
 
 #include "AboutSettings.h"
 #include "AboutText.h"
+#include "FocusReturn.h"
 #include "Guard.h"
 #include "Text8.h"
 #include "WindowModal.h"
@@ -116,7 +117,6 @@ TAboutBox::TAboutBox(QWidget* parent)
     PhysMem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     OS = MakeLabel(this, 6, 103, font());
     Label3 = MakeLabel(this, 6, 120, font());
-    SetText(Label3, QStringLiteral("Memory Available to Windows:"));
     Label1 = MakeLabel(this, 64, 80, font());
 
     QFont linkFont = DialogFont(10);
@@ -143,7 +143,9 @@ void TAboutBox::FormCreate()
     SetText(Label1, QStringLiteral("Version " LISTAMO_VERSION));
     Label1->move(Label1->x(), std::max(Label1->y(), Label2->geometry().bottom() + 1));
 
-    SetText(OS, ToQString(OsText(services.OsVersion())));
+    const TOsVersionInfo os = services.OsVersion();
+    SetText(OS, ToQString(OsText(os)));
+    SetText(Label3, ToQString(MemoryCaption(os)));
     // Right-aligned: the text grows to the left and its right edge stays put, unless a figure of
     // many gigabytes would run into the caption; then it moves right as far as it must.
     SetText(PhysMem, MemoryText(services.PhysicalMemory(), services.ThousandSeparator()));
@@ -185,6 +187,7 @@ void TAboutBox::keyPressEvent(QKeyEvent* event)
 
 void ShowAboutBox(QWidget* parent)
 {
+    TFocusReturn back(parent);
     // Made anew for each showing, so its figures are current. The pointer is guarded because the
     // parent may be destroyed during the modal loop and take the box with it.
     QPointer<TAboutBox> box = new TAboutBox(parent);

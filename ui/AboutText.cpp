@@ -25,6 +25,13 @@ std::string OsText(const TOsVersionInfo& version)
     return text + ')';
 }
 
+std::string MemoryCaption(const TOsVersionInfo& version)
+{
+    const bool windows
+        = version.PlatformId == VER_PLATFORM_WIN32_WINDOWS || version.PlatformId == VER_PLATFORM_WIN32_NT;
+    return "Memory Available to " + (windows ? std::string("Windows") : version.SystemName) + ':';
+}
+
 QString MemoryText(uint64_t bytes, const QString& thousandSeparator)
 {
     const uint64_t kilobytes = bytes >> 10;

@@ -1,16 +1,24 @@
 #include "Guard.h"
 
+#include "FocusReturn.h"
 #include "Text8.h"
 #include "WindowModal.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 TErrorBox& errorBox()
 {
     static TErrorBox box;
     return box;
+}
+
+QPointer<QWidget>& errorBoxOwner()
+{
+    static QPointer<QWidget> owner;
+    return owner;
 }
 } // namespace
 
@@ -25,7 +33,23 @@ void ShowError(const std::string& message)
         errorBox()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Listamo"), ToQString(message), QMessageBox::Ok,
-        QApplication::activeWindow());
+    QWidget* parent = ErrorBoxParent();
+    TFocusReturn back(parent);
+    QMessageBox box(
+        QMessageBox::Critical, QStringLiteral("Listamo"), ToQString(message), QMessageBox::Ok, parent);
     ExecWindowModal(box);
+}
+
+void SetErrorBoxOwner(QWidget* window)
+{
+    errorBoxOwner() = window;
+}
+
+QWidget* ErrorBoxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* owner = errorBoxOwner(); owner && owner->isVisible())
+        return owner;
+    return QApplication::activeWindow();
 }

@@ -4,10 +4,17 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 // How a failure reaches the user: a message box titled "Listamo". Tests record it instead.
 using TErrorBox = std::function<void(const std::string& message)>;
 void SetErrorBox(TErrorBox box);
 void ShowError(const std::string& message);
+// The window that error boxes open over while it is shown (it may stay on top of others).
+void SetErrorBoxOwner(QWidget* window);
+// What an error box opens over now: an open modal box, else the owner while it is shown, else
+// the active window.
+QWidget* ErrorBoxParent();
 
 // Every handler runs under this: an exception that escapes it is shown and the program
 // carries on, with whatever the handler changed before it still changed. Nothing is

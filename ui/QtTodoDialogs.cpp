@@ -1,5 +1,6 @@
 #include "QtTodoDialogs.h"
 
+#include "FocusReturn.h"
 #include "WindowModal.h"
 
 #include <QFileDialog>
@@ -44,6 +45,7 @@ void TQtTodoDialogs::SetUpFileDialog(
 bool TQtTodoDialogs::ExecuteFileDialog(
     QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
 {
+    TFocusReturn back(parent);
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, kind, filter, fileName);
     if (ExecWindowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -55,6 +57,7 @@ bool TQtTodoDialogs::ExecuteFileDialog(
 bool TQtTodoDialogs::InputQuery(
     QWidget* parent, const QString& caption, const QString& prompt, QString& value)
 {
+    TFocusReturn back(parent);
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -69,6 +72,7 @@ bool TQtTodoDialogs::InputQuery(
 
 void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
+    TFocusReturn back(parent);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Listamo"), text, QMessageBox::Ok, parent);
     ExecWindowModal(box);
 }

@@ -6,6 +6,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
 
 namespace {
 constexpr int kIDRole = Qt::UserRole;
@@ -107,26 +110,126 @@ int TTodoListBox::RowAt(const QPoint& point) const
     return index.isValid() ? index.row() : -1;
 }
 
-void TTodoListBox::RaiseClickIfSelected(int selectedBefore, bool always)
+QRect TTodoListBox::CheckBoxRect(int row) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualItemRect(item(row));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = RowText(row);
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+QString TTodoListBox::BoundedHint(const QString& text)
+{
+    qsizetype end = std::min<qsizetype>(text.size(), kHintChars);
+    int lines = 1;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == QLatin1Char('\n') && ++lines > kHintLines) {
+            end = i;
+            break;
+        }
+    }
+    if (end == text.size())
+        return text;
+    // Cut between characters, never inside a pair, and without the line's own break.
+    if (end > 0 && text[end - 1].isHighSurrogate())
+        --end;
+    if (end > 0 && text[end - 1] == QLatin1Char('\r'))
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
+void TTodoListBox::SetHint(const QString& text)
+{
+    setToolTip(BoundedHint(text));
+}
+
+void TTodoListBox::RaiseClickIfMoved(int selectedBefore)
 {
     const int selected = SelectedRow();
-    if (selected >= 0 && (always || selected != selectedBefore) && OnClick)
+    if (selected >= 0 && selected != selectedBefore && OnClick)
         OnClick();
+}
+
+void TTodoListBox::FollowSelection()
+{
+    const int selected = SelectedRow();
+    if (selected >= 0 && currentRow() != selected)
+        selectionModel()->setCurrentIndex(model()->index(selected, 0), QItemSelectionModel::NoUpdate);
+}
+
+QItemSelectionModel::SelectionFlags TTodoListBox::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    if (event == nullptr)
+        return QListWidget::selectionCommand(index, event); // the program's own choice
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // Ctrl makes no difference: a press on the selected row keeps it selected.
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton
+            ? QItemSelectionModel::ClearAndSelect
+            : QItemSelectionModel::NoUpdate;
+    case QEvent::KeyPress:
+        return QItemSelectionModel::ClearAndSelect;
+    default:
+        // Releases, and moves with the button down: no selecting by dragging over rows.
+        return QItemSelectionModel::NoUpdate;
+    }
 }
 
 void TTodoListBox::mousePressEvent(QMouseEvent* event)
 {
-    const int before = SelectedRow();
+    // Only the left button acts on the rows; Qt would move the focus frame to the row under a
+    // right click, and Space would then tick that row's box.
+    FPressedRow = -1;
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QListWidget::mousePressEvent(event);
-    // A press on a row selects it, also the selected one, as a list box click does.
-    if (event->button() == Qt::LeftButton)
-        RaiseClickIfSelected(before, RowAt(event->position().toPoint()) >= 0);
+    // A press on a row that is selected now, also the one selected before, is a list box
+    // click; a press on another row's box only ticks that box.
+    const int row = RowAt(event->position().toPoint());
+    FollowSelection();
+    if (row >= 0 && row == SelectedRow()) {
+        FPressedRow = row;
+        if (OnClick)
+            OnClick();
+    }
+}
+
+void TTodoListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Moved over the rows with the button down, Qt takes the focus frame along.
+    QListWidget::mouseMoveEvent(event);
+    FollowSelection();
+}
+
+void TTodoListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseReleaseEvent(event);
+    FollowSelection();
 }
 
 void TTodoListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QListWidget::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton && OnDblClick)
+    // Only the row under the pointer is renamed, and only when it is the selected one: a
+    // double click on another row's box ticks that box twice and renames nothing.
+    const int row = RowAt(event->position().toPoint());
+    if (row >= 0 && row == SelectedRow() && OnDblClick)
         OnDblClick();
 }
 
@@ -134,13 +237,14 @@ void TTodoListBox::keyPressEvent(QKeyEvent* event)
 {
     const int before = SelectedRow();
     QListWidget::keyPressEvent(event);
-    RaiseClickIfSelected(before, false);
+    RaiseClickIfMoved(before);
 }
 
 void TTodoListBox::startDrag(Qt::DropActions /*supportedActions*/)
 {
+    // The drop moves the selected row: only that row, pressed, starts a drag.
     const QModelIndexList rows = selectionModel()->selectedRows();
-    if (rows.isEmpty())
+    if (rows.isEmpty() || rows.constFirst().row() != FPressedRow)
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(model()->mimeData(rows));

@@ -6,7 +6,10 @@
 
 // The day's list: a check box per row, the item's ID attached to each row, one row selected at
 // most. Its events, like a check list box's, are raised by what the user does only, never by
-// what the program does to it.
+// what the program does to it. As in a list box, the user changes the selection only by the
+// gestures that raise the click: a left press on a row, or a key that moves to a row. A right
+// click, a press below the rows, Ctrl held, a box ticked or the mouse moved with the button down
+// leave it as it is, so the selected row and the item being edited stay the same.
 class TTodoListBox : public QListWidget {
     Q_OBJECT
 
@@ -31,6 +34,15 @@ public:
     void SelectRow(int row);
     // The row under a point of the list's rows area; -1 over no row.
     int RowAt(const QPoint& point) const;
+    // Where a row's check box is drawn, in the rows area.
+    QRect CheckBoxRect(int row) const;
+
+    // The hint shown while the mouse rests on the list: at most kHintLines lines and kHintChars
+    // characters of the text, with an ellipsis where it was cut, so it never outgrows the screen.
+    static constexpr int kHintLines = 20;
+    static constexpr int kHintChars = 1000;
+    static QString BoundedHint(const QString& text);
+    void SetHint(const QString& text);
 
     // The user selected a row, with the mouse or the keyboard.
     std::function<void()> OnClick;
@@ -43,7 +55,11 @@ public:
     std::function<void(QObject* source, const QPoint& point)> OnDragDrop;
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -52,8 +68,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void RaiseClickIfSelected(int selectedBefore, bool always);
+    // A key that moved the selection is a click on the row it moved to.
+    void RaiseClickIfMoved(int selectedBefore);
+    // Keeps the row of the focus frame, which Space ticks, on the selected row.
+    void FollowSelection();
     void AcceptDrag(QDragMoveEvent* event);
 
     bool FByProgram = false;
+    // The selected row as the last left press found it, -1 after any other press.
+    int FPressedRow = -1;
 };

@@ -9,6 +9,7 @@
 #include "HeaderSections.h"
 #include "ListFile.h"
 #include "LoadPath.h"
+#include "ScreenFit.h"
 #include "StrParser.h"
 #include "SysCommandEvent.h"
 #include "Text8.h"
@@ -27,8 +28,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -54,16 +59,18 @@ const char* const kNewDescription = "<<extra>";
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
     | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 
-const char* const kImageFiles[] = {
-    ":/icons/cut.xpm",
-    ":/icons/copy.xpm",
-    ":/icons/paste.xpm",
-    ":/icons/cross.xpm",
-    ":/icons/plus.xpm",
-    ":/icons/minus.xpm",
-    ":/icons/notepad.xpm",
-    ":/icons/folder.xpm",
-    ":/icons/flame.xpm",
+// The image list, by index; each image is drawn at 16 pixels and at 32, for screens of two
+// device pixels to the pixel.
+const char* const kImageNames[] = {
+    "cut",
+    "copy",
+    "paste",
+    "cross",
+    "plus",
+    "minus",
+    "notepad",
+    "folder",
+    "flame",
 };
 
 QFont WindowFont()
@@ -114,6 +121,7 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     , FDates(FServices.DateFormat, FServices.Clock)
 {
     CreateControls();
+    SetErrorBoxOwner(this);
     FormCreate();
 }
 
@@ -127,8 +135,12 @@ void TfrmTodo::CreateControls()
     icon.addFile(QStringLiteral(":/icons/listamo-16.xpm"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/icons/listamo-32.xpm"), QSize(32, 32));
     setWindowIcon(icon);
-    for (const char* file : kImageFiles)
-        imgContext << QIcon(QString::fromLatin1(file));
+    for (const char* name : kImageNames) {
+        QIcon image;
+        image.addFile(QStringLiteral(":/icons/%1.xpm").arg(QLatin1String(name)), QSize(16, 16));
+        image.addFile(QStringLiteral(":/icons/%1-32.xpm").arg(QLatin1String(name)), QSize(32, 32));
+        imgContext << image;
+    }
 
     header = new QHeaderView(Qt::Horizontal, this);
     FHeaderSections = new THeaderSections(imgContext, header);
@@ -268,7 +280,7 @@ void TfrmTodo::FormCreate()
         FClipboard = QGuiApplication::clipboard();
         todobox->setSelectionMode(QAbstractItemView::SingleSelection);
         FItems = TTodoList();
-        FItems.FCurrentIndex = -1;
+        SetCurrentIndex(-1);
         FAppMessageHook = std::make_unique<TAppMessageHook>([this](QEvent& event) { AppMessage(event); });
         FSystemMenu->addSeparator();
         FAlwaysOnTopItem = FSystemMenu->addAction(QStringLiteral("Always on &Top"));
@@ -320,6 +332,43 @@ void TfrmTodo::FormClose()
     SaveToFile(FLoadPath);
 }
 
+void TfrmTodo::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Each showing starts in the editor, the first stop of the focus order.
+    itemtext->setFocus(Qt::ActiveWindowFocusReason);
+    KeepOnScreen();
+}
+
+void TfrmTodo::KeepOnScreen()
+{
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (screen == nullptr)
+        screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect inner = geometry();
+    QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+    if (frame.isNull()) {
+        // Not framed by the window manager yet: its place is where the frame's top left corner
+        // will go, and the frame is reckoned as a title bar and thin borders.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        frame = QMargins(border, titleBar + border, border, border);
+        outer = QRect(pos(), size().grownBy(frame));
+    }
+    const QSize smallest = minimumSize().grownBy(frame);
+    const QRect fitted = FitOnScreen(outer, screen->availableGeometry(), smallest);
+    if (fitted == outer)
+        return;
+    resize(fitted.size().shrunkBy(frame));
+    move(fitted.topLeft());
+}
+
 void TfrmTodo::closeEvent(QCloseEvent* event)
 {
     if (RunClosingSteps())
@@ -342,13 +391,16 @@ void TfrmTodo::AppMessage(QEvent& event)
 void TfrmTodo::SetStayOnTop(bool on)
 {
     FStayOnTop = on;
-    // Changing the flag makes the window anew, hidden; it comes back where it was.
-    const bool visible = isVisible();
-    const QRect place = geometry();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible && !isVisible()) {
-        setGeometry(place);
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (QWindow* window = windowHandle()) {
+        // Told to the window system in place. Setting the widget's flags would make the window
+        // anew and hide it, and the window manager would forget what it keeps for the window,
+        // such as its place and its being off the taskbar.
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        setWindowFlags(flags); // taken at the first showing
     }
     if (FAlwaysOnTopItem)
         FAlwaysOnTopItem->setChecked(on);
@@ -410,11 +462,11 @@ void TfrmTodo::RefreshList()
         todobox->setFocus();
     if (todobox->count() == 0) {
         SetEditorText({});
-        FItems.FCurrentIndex = -1;
+        SetCurrentIndex(-1);
         return;
     }
     todobox->SelectRow(0);
-    FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(0));
+    SetCurrentIndex(FItems.IndexOfID(todobox->RowID(0)));
     if (FItems.FCurrentIndex == -1)
         return;
     ShowItem(FItems.Item(FItems.FCurrentIndex));
@@ -425,7 +477,7 @@ void TfrmTodo::ShowCurrentItem()
     const int row = todobox->SelectedRow();
     if (row < 0)
         return;
-    FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(row));
+    SetCurrentIndex(FItems.IndexOfID(todobox->RowID(row)));
     if (FItems.FCurrentIndex == -1)
         return;
     TTodoItem& item = FItems.Item(FItems.FCurrentIndex);
@@ -436,7 +488,15 @@ void TfrmTodo::ShowCurrentItem()
 void TfrmTodo::ShowItem(const TTodoItem& item)
 {
     SetEditorText(item.Description);
-    todobox->setToolTip(ToQString(ReplaceAll("\t", "   ", item.Description)));
+    todobox->SetHint(ToQString(ReplaceAll("\t", "   ", item.Description)));
+}
+
+void TfrmTodo::SetCurrentIndex(int32_t index)
+{
+    FItems.FCurrentIndex = index;
+    // With no item to take it, nothing typed is accepted and then lost; the editor keeps its
+    // place in the focus order.
+    itemtext->setReadOnly(index == -1);
 }
 
 void TfrmTodo::SetEditorText(const std::string& text)
@@ -489,7 +549,7 @@ void TfrmTodo::MoveDays(int step)
     // After a drop the list has rows but no selection: the view moves, as on an empty day.
     const int row = todobox->SelectedRow();
     if (todobox->count() > 0 && row >= 0) {
-        FItems.FCurrentIndex = FItems.IndexOfID(todobox->RowID(row));
+        SetCurrentIndex(FItems.IndexOfID(todobox->RowID(row)));
         if (FItems.FCurrentIndex == -1)
             return;
         FItems.Item(FItems.FCurrentIndex).StartDate += step;
@@ -591,7 +651,7 @@ void TfrmTodo::CommandDelete()
     const int32_t position = FItems.IndexOfID(id);
     if (position >= 0)
         FItems.RemoveAt(position);
-    FItems.FCurrentIndex = -1;
+    SetCurrentIndex(-1);
 }
 
 void TfrmTodo::CommandSave()
@@ -647,7 +707,7 @@ void TfrmTodo::todoboxDblClick()
         if (row < 0)
             return;
         const int32_t id = todobox->RowID(row);
-        FItems.FCurrentIndex = FItems.IndexOfID(id);
+        SetCurrentIndex(FItems.IndexOfID(id));
         if (FItems.FCurrentIndex == -1)
             return;
         const std::string subject = FItems.Item(FItems.FCurrentIndex).Subject;
@@ -682,12 +742,21 @@ void TfrmTodo::popContextPopup()
 {
     Guard([&] {
         const bool selected = itemtext->textCursor().hasSelection();
-        popCut->setEnabled(selected);
+        const bool editable = !itemtext->isReadOnly();
+        popCut->setEnabled(selected && editable);
         popCopy->setEnabled(selected);
-        popDelete->setEnabled(selected);
-        const QMimeData* clip = FClipboard ? FClipboard->mimeData() : nullptr;
-        popPaste->setEnabled(clip && clip->hasText());
+        popDelete->setEnabled(selected && editable);
+        popPaste->setEnabled(editable && ClipboardText().has_value());
     });
+}
+
+std::optional<QString> TfrmTodo::ClipboardText() const
+{
+    // Plain text only: Qt offers file links and the like as text too.
+    const QMimeData* clip = FClipboard ? FClipboard->mimeData() : nullptr;
+    if (clip == nullptr || !clip->hasFormat(QStringLiteral("text/plain")))
+        return std::nullopt;
+    return clip->text();
 }
 
 void TfrmTodo::popCutClick()
@@ -706,8 +775,8 @@ void TfrmTodo::popCopyClick()
 void TfrmTodo::popPasteClick()
 {
     Guard([&] {
-        if (FClipboard)
-            itemtext->insertPlainText(FClipboard->text());
+        if (const std::optional<QString> text = ClipboardText())
+            itemtext->insertPlainText(*text);
     });
 }
 
@@ -756,6 +825,6 @@ void TfrmTodo::todoboxDragDrop(QObject* source, const QPoint& point)
         for (int row = 0; row < todobox->count(); ++row)
             ids.push_back(todobox->RowID(row));
         ArrangeItems(FItems, ids);
-        FItems.FCurrentIndex = currentID >= 0 ? FItems.IndexOfID(currentID) : -1;
+        SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
     });
 }

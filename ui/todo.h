@@ -10,6 +10,7 @@
 #include <QList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -95,6 +96,7 @@ public:
     bool StayOnTop() const { return FStayOnTop; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -104,11 +106,18 @@ private:
     void FormClose();
     void AppMessage(QEvent& event);
     void PlacePanelControls();
+    // Moves the window in, or makes it smaller, until its frame is wholly in the screen's
+    // available area.
+    void KeepOnScreen();
     void ShowSystemMenu(QWidget* from, const QPoint& pos);
     bool RouteMenuShortcut(QKeyEvent& key);
     void MoveDays(int step);
     void ShowItem(const TTodoItem& item);
     void SetEditorText(const std::string& text);
+    // The item the editor edits, -1 for none; the editor is read-only while there is none.
+    void SetCurrentIndex(int32_t index);
+    // The clipboard's plain text, if it holds any.
+    std::optional<QString> ClipboardText() const;
     std::string EditorText() const;
 
     void CommandAdd();

@@ -17,6 +17,7 @@ import time
 import traceback
 
 import tray_hosts
+import window_handling
 from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
 
@@ -299,6 +300,7 @@ def invalid_date(app, desk):
 
 
 SCENARIOS.update(tray_hosts.SCENARIOS)
+SCENARIOS.update(window_handling.SCENARIOS)
 
 
 class Timeout(Exception):

@@ -98,7 +98,7 @@ TEST_F(AboutBoxTest, ShowsItsControlsAsLaidOut)
         { "Copyright", box.Copyright, AboutSettings::kCopyrightNotice, { 40, 49 } },
         { "Label2", box.Label2, AboutSettings::kWebAddressShown, { 64, 64 } },
         { "OS", box.OS, "Linux 6.1", { 6, 103 } },
-        { "Label3", box.Label3, "Memory Available to Windows:", { 6, 120 } },
+        { "Label3", box.Label3, "Memory Available to Linux:", { 6, 120 } },
     };
     for (const auto& t : texts) {
         EXPECT_EQ(t.label->text(), t.text) << t.name;

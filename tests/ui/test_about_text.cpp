@@ -39,6 +39,20 @@ TEST(AboutText, OsLineByPlatform)
         EXPECT_EQ(OsText(c.version), c.expected) << c.name;
 }
 
+// The caption names the system whose memory it counts.
+TEST(AboutText, MemoryCaptionNamesTheRunningSystem)
+{
+    const OsCase cases[] = {
+        { "NT", Version(2, 5, 1, 2600, ""), "Memory Available to Windows:" },
+        { "98", Version(1, 4, 10, 0, ""), "Memory Available to Windows:" },
+        { "Linux", Version(kPlatformOther, 6, 1, 0, "", "Linux"), "Memory Available to Linux:" },
+        { "another system", Version(kPlatformOther, 14, 0, 0, "", "FreeBSD"),
+            "Memory Available to FreeBSD:" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MemoryCaption(c.version), c.expected) << c.name;
+}
+
 TEST(AboutText, MemoryLineIsWholeKilobytesGroupedInThrees)
 {
     struct Case {

@@ -1,0 +1,188 @@
+"""Scenarios of the to-do window in a person's hands: the list's gestures, the focus around modal
+boxes, a real drag of a row, the window's band and its place on a scaled screen.
+
+scenarios.py runs them like its own; each is registered here in SCENARIOS.
+"""
+
+import datetime
+import time
+
+from listamo import EDITOR, HEADER, LATER, ROW_HEIGHT, LIST_TOP, record, row_centre, today
+from xdesktop import check, wait_until
+
+SCENARIOS = {}
+
+
+def scenario(fn):
+    fn.tray_host = True
+    SCENARIOS[fn.__name__] = fn
+    return fn
+
+
+def _below_the_rows(rows):
+    return row_centre(rows + 2)
+
+
+def _in_list_order(*records):
+    return HEADER + b"".join(records)
+
+
+@scenario
+def list_gestures(app, desk):
+    """Space at start moves nothing; a right click, a click below the rows and Ctrl+click leave A
+    selected and current, so typing and Later act on A alone."""
+    day = today()
+    rows = [record("A", day, "a"), record("B", day, "b"), record("C", day, "c")]
+    app.write_list(rows)
+    app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 3)
+    wait_until(lambda: desk.active_window() == window, 5, "the to-do window to take the focus")
+
+    # The focus starts in the editor: Space is a space in A's description, not a press of Sooner.
+    desk.key("space")
+    time.sleep(0.3)
+    app.wait_rows(window, 3)
+
+    desk.click(window, *row_centre(1), button=3)  # right click on B
+    desk.click(window, *_below_the_rows(3))  # the white space below the rows
+    desk.xdotool("keydown", "ctrl")
+    try:
+        desk.click(window, *row_centre(0))  # Ctrl+click on A, the selected row
+    finally:
+        desk.xdotool("keyup", "ctrl")
+    desk.window_picture(window, "list_gestures-selection.png")
+
+    desk.click(window, *EDITOR)
+    desk.key("ctrl+End")
+    desk.type("+typed")
+    desk.click(window, *LATER)
+    app.wait_rows(window, 2)
+
+    app.close_window(window)
+    app.wait_hidden()
+    tomorrow = day + datetime.timedelta(days=1)
+    app.wait_file(app.path("todo.txt"), _in_list_order(record("A", tomorrow, " a+typed"), rows[1], rows[2]))
+
+
+@scenario
+def focus_returns(app, desk):
+    """In the stay-on-top band, after Rename, Search and About the window has the focus back:
+    the keys typed next reach it."""
+    app.write_list([record("A", today(), "a")])
+    app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 1)
+    wait_until(lambda: "_NET_WM_STATE_ABOVE" in desk.net_wm_state(window), 5, "the window in the top band")
+
+    def back_to_the_window(after):
+        wait_until(lambda: desk.active_window() == window, 5, f"the to-do window to be active after {after}")
+
+    app.click_row(window, 0, repeat=2)
+    app.answer_text_box("Rewrite", "Renamed")
+    back_to_the_window("Rewrite")
+    desk.key("space")  # the list has the focus again: Space ticks the selected row's box
+
+    desk.click(window, *EDITOR)
+    app.click_section(window, "Search")  # the toolbar takes no focus: the editor keeps it
+    app.answer_text_box("Search", "nothing like it")
+    back_to_the_window("Search")
+    desk.type("2")  # the editor shows A afresh after each command, with the cursor at its start
+
+    app.click_section(window, "About")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    desk.key("Escape")
+    app.wait_dialog_gone(about)
+    back_to_the_window("About")
+    desk.type("3")
+    desk.window_picture(window, "focus_returns-window.png")
+
+    app.close_window(window)
+    app.wait_hidden()
+    app.wait_file(app.path("todo.txt"), _in_list_order(record("Renamed", today(), "32a", done=True)))
+
+
+@scenario
+def real_drag(app, desk):
+    """A row dragged with the mouse to the end of the list keeps that order, in the file and
+    after the program starts again."""
+    day = today()
+    a, b, c = record("A", day, "a"), record("B", day, "b"), record("C", day, "c")
+    app.write_list([a, b, c])
+    proc = app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 3)
+
+    g = desk.geometry(window)
+    x, y = row_centre(0)
+    target_y = LIST_TOP + 2 + 3 * ROW_HEIGHT + ROW_HEIGHT // 2  # below the last row
+    desk.xdotool("mousemove", str(g.x + x), str(g.y + y), "mousedown", "1")
+    try:
+        for step in range(1, 11):  # a person's drag: many small moves
+            desk.xdotool("mousemove", str(g.x + x), str(g.y + y + (target_y - y) * step // 10))
+            time.sleep(0.05)
+        time.sleep(0.3)
+    finally:
+        desk.xdotool("mouseup", "1")
+    time.sleep(0.5)
+    desk.window_picture(window, "real_drag-dropped.png")
+
+    app.close_window(window)
+    app.wait_hidden()
+    app.wait_file(app.path("todo.txt"), _in_list_order(b, c, a))
+
+    app.open_tray_menu()
+    desk.key("x")
+    check(app.wait_exit(proc, timeout=10) == 0, "Exit did not end the program with exit code 0")
+    app.proc = None
+    app.start(name="listamo-again")
+    window = app.wait_window()
+    app.wait_rows(window, 3)
+    desk.window_picture(window, "real_drag-restarted.png")
+    app.close_window(window)
+    app.wait_hidden()
+    app.wait_file(app.path("todo.txt"), _in_list_order(b, c, a))
+
+
+@scenario
+def on_top_keeps_off_taskbar(app, desk):
+    """Switching Always on Top on, off and on keeps the window off the taskbar while the tray
+    icon shows."""
+    app.start()
+    app.wait_tray_icon()
+    window = app.wait_window()
+    skip = "_NET_WM_STATE_SKIP_TASKBAR"
+    wait_until(lambda: skip in desk.net_wm_state(window), 5, "the window to leave the taskbar")
+
+    def state():
+        now = app.todo_window()  # looked up afresh, in case the window is made anew
+        return desk.net_wm_state(now) if now else set()
+
+    for above in (True, False, True):
+        desk.click(app.wait_window(), 330, 12, button=3)  # the toolbar strip: the window's own menu
+        app.wait_popup("the window's menu")
+        desk.key("t")
+        wait_until(lambda: not desk.popups(), 5, "the menu to close")
+        wait_until(lambda: ("_NET_WM_STATE_ABOVE" in state()) == above, 5,
+                   f"_NET_WM_STATE_ABOVE {'set' if above else 'cleared'}")
+        time.sleep(0.3)
+        check(skip in state(), f"{skip} dropped (Always on Top now {above})")
+        check(app.todo_window() == window, "the window was made anew")
+
+
+@scenario
+def scale_two(app, desk):
+    """At QT_SCALE_FACTOR=2 on a 1024 by 768 screen the window opens wholly on the screen."""
+    desk.env["QT_SCALE_FACTOR"] = "2"
+    app.write_list([record("Scaled", today(), "twice the pixels")])
+    app.start()
+    window = app.wait_window()
+    time.sleep(0.5)  # let the window manager frame it
+    g = desk.geometry(window)
+    left, right, top, bottom = desk.frame_extents(window)
+    shot = desk.capture()
+    frame = (g.x - left, g.y - top, g.x + g.width + right, g.y + g.height + bottom)
+    print(f"frame {frame} on a screen of {shot.width}x{shot.height}")
+    check(frame[0] >= 0 and frame[1] >= 0 and frame[2] <= shot.width and frame[3] <= shot.height,
+          f"the window's frame {frame} is not wholly on the {shot.width}x{shot.height} screen")
+    desk.window_picture(window, "scale_two-window.png")
