@@ -1,5 +1,7 @@
 #include "QtTodoDialogs.h"
 
+#include "InputLengthLimit.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -57,8 +59,9 @@ bool TQtTodoDialogs::InputQuery(
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
+    // After the text is in: the limit applies to what the user types, not to the text given.
     if (auto* edit = dialog.findChild<QLineEdit*>())
-        edit->setMaxLength(kInputBoxMaxLength);
+        edit->setValidator(new TInputLengthLimit(*edit, kInputBoxMaxLength));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     value = dialog.textValue();

@@ -444,9 +444,11 @@ void TfrmTodo::SetEditorText(const std::string& text)
 
 std::string TfrmTodo::EditorText() const
 {
-    // The raw text keeps no-break spaces; its paragraph breaks are the description's CR LF.
+    // The raw text keeps no-break spaces. Its paragraph breaks (Enter, a pasted CR or LF) and
+    // line breaks (Shift+Enter) are all the description's CR LF, which other tools read as lines.
     QString text = itemtext->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return ToBytes(text);
 }
 
