@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -303,6 +304,33 @@ bool TfrmTodo::RunClosingSteps()
     return Guard([&] { FormClose(); });
 }
 
+bool TfrmTodo::RunEndingSteps()
+{
+    QScopedValueRollback ending(FNoticeTime, TNoticeTime::LogOnly);
+    return RunClosingSteps();
+}
+
+bool TfrmTodo::SaveForSession()
+{
+    // Inside the session manager's request nothing may wait for the user, not even an error box.
+    QScopedValueRollback later(FNoticeTime, TNoticeTime::Queued);
+    std::string failure;
+    try {
+        if (!FLoadPath.empty()) {
+            StoreLoadPath(FServices.Stores, FLoadPath);
+            SaveToFile(FLoadPath);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error";
+    }
+    QMetaObject::invokeMethod(
+        this, [failure] { ShowError(failure); }, Qt::QueuedConnection);
+    return false;
+}
+
 void TfrmTodo::FormClose()
 {
     datetime->SetDateTime(CombineDateTime(DateOf(FDates.Now()), TimeOf(datetime->DateTime())));
@@ -534,11 +562,28 @@ void TfrmTodo::SaveToFile(const std::string& path)
     if (path.empty())
         return;
     const TKeptFile kept = FFileHistory.KeepBeforeSave(path);
-    if (kept.Reason != TKeepReason::None)
-        FServices.Dialogs->ShowMessage(this, KeptFileNotice(path, kept));
     ::SaveToFile(FItems, path, FDates);
     FFileHistory.Written(path);
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+    // Told once the save is written: nothing waits for the user before it.
+    if (kept.Reason != TKeepReason::None)
+        TellKeptFile(KeptFileNotice(path, kept));
+}
+
+void TfrmTodo::TellKeptFile(const QString& notice)
+{
+    switch (FNoticeTime) {
+    case TNoticeTime::AfterSave:
+        FServices.Dialogs->ShowMessage(this, notice);
+        break;
+    case TNoticeTime::Queued:
+        QMetaObject::invokeMethod(
+            this, [this, notice] { FServices.Dialogs->ShowMessage(this, notice); }, Qt::QueuedConnection);
+        break;
+    case TNoticeTime::LogOnly:
+        std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
+        break;
+    }
 }
 
 // Toolbar
