@@ -283,6 +283,9 @@ void TfrmTodo::FormCreate()
         });
         datetime->SetDateTime(FDates.Now());
         FLoadPath = ReadLoadPath(FServices.Stores);
+        TDateFormat saved;
+        if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores), saved))
+            FDates.ReadAlsoIn(saved); // the list may hold dates from before a change of locale
         if (FileExists(FLoadPath)) {
             LoadFromFile(FLoadPath);
             RefreshList();
@@ -565,6 +568,8 @@ void TfrmTodo::SaveToFile(const std::string& path)
     ::SaveToFile(FItems, path, FDates);
     FFileHistory.Written(path);
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+    // The next start reads this list's dates also when the locale has changed by then.
+    StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
     // Told once the save is written: nothing waits for the user before it.
     if (kept.Reason != TKeepReason::None)
         TellKeptFile(KeptFileNotice(path, kept));

@@ -318,3 +318,26 @@ TEST_F(TodoLifeCycle, KeptVersionNoticeComesAfterTheSaveAndNeverOnTheWayOut)
     }
 }
 
+// A list saved under m/d/yy, opened after the locale changed to German: the dates read in the
+// format the list was last saved with, the items show, and the next save writes German dates and
+// remembers that format beside the path.
+TEST_F(TodoLifeCycle, AListStaysReadableAfterTheLocaleChanges)
+{
+    const std::string american
+        = ListFile({ { "A", "3/14/24", "", "" }, { "B", "12/16/24", "", "x" }, { "C", "3/14/24", "", "" } });
+    TfrmTodo& before = Make(american);
+    ASSERT_TRUE(before.RunClosingSteps());
+    EXPECT_EQ(Settings->Values["Date Format"], "m/d/yy");
+    EXPECT_EQ(ReadBytes(ListPath), american);
+    Form.reset();
+
+    DateFormat = { "dd/mm/yy", '.' };
+    TfrmTodo& form = Make();
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "C" }));
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath),
+        ListFile({ { "A", "14.03.24", "", "" }, { "B", "16.12.24", "", "x" }, { "C", "14.03.24", "", "" } }));
+    EXPECT_EQ(Settings->Values["Date Format"], "dd.mm.yy");
+    EXPECT_TRUE(Dialogs->Messages.empty()) << "the whole list was read: nothing to keep";
+}
