@@ -5,6 +5,7 @@
 #include "QtNotifyArea.h"
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
+#include "QuitFilter.h"
 #include "SignalWatcher.h"
 #include "Startup.h"
 #include "SystemLocale.h"
@@ -74,7 +75,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
         if (todo)
             todo->ShowTodo();
     };
-    actions.CloseTodo = [&todo] { return !todo || todo->RunClosingSteps(); };
+    actions.CloseTodo = [&todo] { return !todo || todo->RunEndingSteps(); };
     // Over the to-do window, which may stay on top of everything else.
     actions.ShowAbout = [&todo] { ShowAboutBox(todo && todo->isVisible() ? todo : nullptr); };
     // Not quit(): that closes the visible windows first, which would run the closing steps
@@ -103,11 +104,15 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
     frmTray.setVisible(true);
     frmTray.setVisible(false);
 
-    // The session's end and the termination signals leave the way Exit does: saving first.
+    // The session's end and the termination signals leave the way Exit does: saving first, and
+    // nothing waits for the user.
     const auto exitApplication = [&frmTray] { Guard([&] { frmTray.ExitApplication(); }); };
     TSignalWatcher terminationSignals([&](int) { exitApplication(); });
-    QObject::connect(
-        qApp, &QGuiApplication::commitDataRequest, &frmTray, [&](QSessionManager&) { exitApplication(); });
+    TQuitFilter sessionEnd(exitApplication);
+    // A request to save the session's state (at logout, or only to save it) saves and carries on:
+    // quitting inside it would end the program also when the logout is cancelled.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &frmTray,
+        [&frmTodo](QSessionManager&) { frmTodo.SaveForSession(); });
 
     const int code = QApplication::exec();
     todo = nullptr;

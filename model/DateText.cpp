@@ -66,7 +66,66 @@ size_t RunLength(const std::string& format, size_t at)
     return end - at;
 }
 
+// Printable ASCII that is neither a letter, a digit nor a quote.
+bool IsSeparator(char c)
+{
+    const char letter = AsciiLower(c);
+    return c > ' ' && c < 127 && !(letter >= 'a' && letter <= 'z') && !(c >= '0' && c <= '9') && c != '\''
+        && c != '"';
+}
+
 } // namespace
+
+std::string DateFormatText(const TDateFormat& format)
+{
+    std::string text = format.ShortDateFormat;
+    for (char& c : text)
+        if (c == '/')
+            c = format.DateSeparator;
+    return text;
+}
+
+bool DateFormatFromText(const std::string& text, TDateFormat& format)
+{
+    TDateFormat read;
+    read.ShortDateFormat.clear();
+    char separator = 0;
+    int days = 0, months = 0, years = 0;
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const size_t run = RunLength(text, at);
+        const char letter = AsciiLower(c);
+        char put = letter;
+        if (letter == 'd' && run <= 2) {
+            ++days;
+        } else if (letter == 'm' && run <= 2) {
+            ++months;
+        } else if (letter == 'y' && (run == 2 || run == 4)) {
+            ++years;
+        } else if (IsSeparator(c) && (separator == 0 || separator == c)) {
+            separator = c;
+            put = '/';
+        } else if (c != ' ') {
+            return false;
+        }
+        read.ShortDateFormat.append(run, put);
+        at += run;
+    }
+    if (days != 1 || months != 1 || years != 1 || separator == 0)
+        return false;
+    read.DateSeparator = separator;
+
+    // Dates must read back as written: the list file depends on it.
+    const TDateTime sampleDays[] = { EncodeDate(2026, 12, 16), EncodeDate(2003, 1, 2) };
+    const TDateText dates(read, [&] { return sampleDays[0]; });
+    for (const TDateTime day : sampleDays) {
+        TDateTime value = 0;
+        if (!dates.TryParse(dates.Format(day), 2026, value) || value != day)
+            return false;
+    }
+    format = read;
+    return true;
+}
 
 TDateTime EncodeDate(int year, unsigned month, unsigned day)
 {
@@ -178,7 +237,21 @@ TDateTime TDateText::Parse(const std::string& text) const
     return value;
 }
 
+void TDateText::ReadAlsoIn(const TDateFormat& earlier)
+{
+    if (DateFormatText(earlier) == DateFormatText(FFormat))
+        FEarlier.reset();
+    else
+        FEarlier = std::make_shared<const TDateText>(earlier, FClock);
+}
+
 bool TDateText::TryParse(std::string_view text, int currentYear, TDateTime& value) const
+{
+    return TryParseOwn(text, currentYear, value)
+        || (FEarlier && FEarlier->TryParseOwn(text, currentYear, value));
+}
+
+bool TDateText::TryParseOwn(std::string_view text, int currentYear, TDateTime& value) const
 {
     size_t p = 0;
     const auto skipBlanks = [&] {

@@ -3,6 +3,7 @@
 #include "atodoitem.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@ struct TDateFormat {
 };
 
 using TClock = std::function<TDateTime()>;
+
+// A format as one text, with its separator in place of '/' ("dd.mm.yy"): how the settings keep
+// the format the list was last saved with.
+std::string DateFormatText(const TDateFormat& format);
+// The format such a text names: d, dd, m, mm, yy or yyyy once each (any case), blanks, and one
+// separator character (printable ASCII, not a letter, digit or quote). False when the text is
+// not such a format, or one whose dates would not read back as written.
+bool DateFormatFromText(const std::string& text, TDateFormat& format);
 
 // Calendar conversions for date-time values. EncodeDate raises EConvertError for a day that
 // does not exist; DecodeDate takes the day a value falls on (its whole part: for values before
@@ -38,6 +47,9 @@ public:
     // read from the clock once by the caller.
     bool TryParse(std::string_view text, int currentYear, TDateTime& value) const;
     int CurrentYear() const;
+    // A date that does not read in this format is read in `earlier` too: the format a list was
+    // saved with before the user's locale changed. Dates are still written in this one only.
+    void ReadAlsoIn(const TDateFormat& earlier);
 
     const TDateFormat& DateFormat() const { return FFormat; }
     TDateTime Now() const { return FClock(); }
@@ -51,8 +63,11 @@ private:
         char Value; // the minimum number of digits, or the literal character
     };
 
+    bool TryParseOwn(std::string_view text, int currentYear, TDateTime& value) const;
+
     TDateFormat FFormat;
     TClock FClock;
+    std::shared_ptr<const TDateText> FEarlier;
     TOrder FOrder;
     std::vector<TPart> FParts;
 };

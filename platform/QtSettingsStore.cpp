@@ -3,9 +3,46 @@
 #include "Errors.h"
 #include "LoadPath.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+namespace {
+
+// The text after "name=" on the line that sets the value, as the user typed it: Qt reads a value
+// with commas that are not quoted as a list, which loses the blanks beside the commas. Empty when
+// no such line is there. Keys before any section and in [General] are the program's.
+QByteArray TypedValue(const QString& fileName, const std::string& name)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray content = file.readAll();
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    bool general = true;
+    QByteArray found;
+    for (const QByteArray& raw : content.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            general = line == "[General]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!general || equals < 0
+            || QByteArray::fromPercentEncoding(line.left(equals).trimmed()) != QByteArrayView(name))
+            continue;
+        QByteArray value = line.mid(equals + 1);
+        const qsizetype comment = value.indexOf(';'); // as Qt reads it
+        if (comment >= 0)
+            value.truncate(comment);
+        found = value.trimmed();
+    }
+    return found;
+}
+
+} // namespace
 
 TQtSettingsStore::TQtSettingsStore() = default;
 
@@ -37,7 +74,9 @@ std::string TQtSettingsStore::ReadString(const std::string& name)
     if (!FSettings)
         throw ERegistryException(GetDataFailedMessage(name));
     const QVariant value = FSettings->value(QString::fromStdString(name));
-    if (FSettings->status() != QSettings::NoError)
+    // A file edited by hand may hold a line Qt cannot read, or a byte-order mark, which it takes
+    // for such a line: the values it could read stand. Only a file it cannot read at all fails.
+    if (FSettings->status() == QSettings::AccessError)
         throw ERegistryException(GetDataFailedMessage(name));
     QByteArray bytes;
     if (!value.isValid())
@@ -46,6 +85,8 @@ std::string TQtSettingsStore::ReadString(const std::string& name)
         bytes = value.toByteArray();
     else if (value.typeId() == QMetaType::QString)
         bytes = value.toString().toUtf8(); // typed into the file by hand, which is UTF-8
+    else if (value.typeId() == QMetaType::QStringList)
+        bytes = TypedValue(FSettings->fileName(), name); // a path with commas, typed by hand
     else
         throw ERegistryException(InvalidDataTypeMessage(name));
     const qsizetype nul = bytes.indexOf('\0');
@@ -60,7 +101,13 @@ void TQtSettingsStore::WriteString(const std::string& name, const std::string& v
     FSettings->setValue(
         QString::fromStdString(name), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     FSettings->sync();
-    if (FSettings->status() != QSettings::NoError)
+    // Qt keeps the first error it met: after a line it could not read, only reading the value
+    // back tells whether the write failed.
+    const QSettings::Status status = FSettings->status();
+    if (status == QSettings::AccessError
+        || (status == QSettings::FormatError
+            && QSettings(FSettings->fileName(), QSettings::IniFormat).value(QString::fromStdString(name))
+                != QVariant(QByteArray(value.data(), static_cast<qsizetype>(value.size())))))
         throw ERegistryException(SetDataFailedMessage(name));
 }
 

@@ -2,57 +2,65 @@
 
 #include <QLocale>
 
+namespace {
+
+// Marks that only set the direction of the text around them: left-to-right, right-to-left and
+// the Arabic letter mark.
+bool IsDirectionMark(QChar c)
+{
+    return c == u'\u200E' || c == u'\u200F' || c == u'\u061C';
+}
+
+bool IsPatternLetter(QChar c)
+{
+    return c == u'd' || c == u'M' || c == u'y';
+}
+
+} // namespace
+
 TDateFormat DateFormatFromQtPattern(const QString& pattern)
 {
-    TDateFormat format;
-    format.ShortDateFormat.clear();
-    char separator = 0;
-    int days = 0, months = 0, years = 0;
-    for (qsizetype at = 0; at < pattern.size();) {
-        const QChar c = pattern[at];
-        qsizetype run = 1;
-        while (at + run < pattern.size() && pattern[at + run] == c)
-            ++run;
-        const char letter = c.toLatin1();
-        if (c == u'd' && run <= 2) {
-            format.ShortDateFormat.append(static_cast<size_t>(run), 'd');
-            ++days;
-        } else if (c == u'M' && run <= 2) {
-            format.ShortDateFormat.append(static_cast<size_t>(run), 'm');
-            ++months;
-        } else if (c == u'y' && (run == 2 || run == 4)) {
-            format.ShortDateFormat.append(static_cast<size_t>(run), 'y');
-            ++years;
-        } else if (c == u' ') {
-            format.ShortDateFormat.append(static_cast<size_t>(run), ' ');
-        } else if (c.unicode() > 32 && c.unicode() < 127 && !c.isLetterOrNumber() && c != u'\''
-            && (separator == 0 || separator == letter)) {
-            separator = letter;
-            format.ShortDateFormat.append(static_cast<size_t>(run), '/');
-        } else {
-            return TDateFormat();
-        }
-        at += run;
-    }
-    if (days != 1 || months != 1 || years != 1 || separator == 0)
-        return TDateFormat();
-    format.DateSeparator = separator;
+    QString numeric;
+    for (const QChar c : pattern)
+        if (!IsDirectionMark(c))
+            numeric += c;
+    // What follows the last number is a suffix; one holding quoted text is a word, not a date part.
+    qsizetype last = numeric.size();
+    while (last > 0 && !IsPatternLetter(numeric[last - 1]))
+        --last;
+    if (numeric.indexOf(u'\'', last) >= 0)
+        numeric.truncate(last);
 
-    // Dates must read back as written: the list file depends on it.
-    const TDateTime sampleDays[] = { EncodeDate(2026, 12, 16), EncodeDate(2003, 1, 2) };
-    const TDateText dates(format, [&] { return sampleDays[0]; });
-    for (const TDateTime day : sampleDays) {
-        TDateTime read = 0;
-        if (!dates.TryParse(dates.Format(day), 2026, read) || read != day)
-            return TDateFormat();
+    std::string text;
+    for (const QChar c : numeric) {
+        if (c == u'M')
+            text += 'm';
+        else if (c == u'd' || c == u'y' || (c.unicode() < 127 && !c.isLetter()))
+            text += static_cast<char>(c.unicode());
+        else
+            return TDateFormat(); // a letter Qt reads otherwise (m is the minute), or beyond ASCII
     }
+    TDateFormat format;
+    if (!DateFormatFromText(text, format))
+        return TDateFormat();
     return format;
+}
+
+TDateFormat DateFormatForLocale(const QString& localeName)
+{
+    // The C and POSIX locales (C.UTF-8 too) have no short date format of their own.
+    if (localeName.isEmpty() || localeName == QLatin1String("C") || localeName == QLatin1String("POSIX")
+        || localeName.startsWith(QLatin1String("C.")))
+        return TDateFormat();
+    return DateFormatFromQtPattern(QLocale(localeName).dateFormat(QLocale::ShortFormat));
 }
 
 TDateFormat SystemDateFormat()
 {
-    const QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        return TDateFormat();
-    return DateFormatFromQtPattern(locale.dateFormat(QLocale::ShortFormat));
+    for (const char* variable : { "LC_ALL", "LC_TIME", "LANG" }) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return DateFormatForLocale(name);
+    }
+    return TDateFormat();
 }

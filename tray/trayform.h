@@ -17,7 +17,8 @@ class TTrayIcon;
 struct TTrayWindowActions {
     // Shows the to-do window and raises it (and activates it).
     std::function<void()> ShowTodo;
-    // Runs the to-do window's closing steps; false when they failed (the error is shown).
+    // Runs the to-do window's steps for the program's end (closing steps that wait for nobody);
+    // false when they failed (the error is shown).
     std::function<bool()> CloseTodo;
     // Shows the About box and returns when it is closed.
     std::function<void()> ShowAbout;

@@ -1,6 +1,7 @@
 #include "QtTodoDialogs.h"
 
 #include "FocusReturn.h"
+#include "InputLengthLimit.h"
 #include "WindowModal.h"
 
 #include <QFileDialog>
@@ -62,8 +63,9 @@ bool TQtTodoDialogs::InputQuery(
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
+    // After the text is in: the limit applies to what the user types, not to the text given.
     if (auto* edit = dialog.findChild<QLineEdit*>())
-        edit->setMaxLength(kInputBoxMaxLength);
+        edit->setValidator(new TInputLengthLimit(*edit, kInputBoxMaxLength));
     if (ExecWindowModal(dialog) != QDialog::Accepted)
         return false;
     value = dialog.textValue();

@@ -19,7 +19,8 @@ public:
         QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
         = 0;
 
-    // The one-line input box (at most 255 characters). True, with the edited text in value, on
+    // The one-line input box: the user types at most 255 characters, while a longer text it is
+    // given stays whole unless the user shortens it. True, with the edited text in value, on
     // OK; false, with value untouched, on Cancel.
     virtual bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value)
         = 0;

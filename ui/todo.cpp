@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -294,6 +295,9 @@ void TfrmTodo::FormCreate()
         });
         datetime->SetDateTime(FDates.Now());
         FLoadPath = ReadLoadPath(FServices.Stores);
+        TDateFormat saved;
+        if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores), saved))
+            FDates.ReadAlsoIn(saved); // the list may hold dates from before a change of locale
         if (FileExists(FLoadPath)) {
             LoadFromFile(FLoadPath);
             RefreshList();
@@ -317,6 +321,33 @@ void TfrmTodo::ShowTodo()
 bool TfrmTodo::RunClosingSteps()
 {
     return Guard([&] { FormClose(); });
+}
+
+bool TfrmTodo::RunEndingSteps()
+{
+    QScopedValueRollback ending(FNoticeTime, TNoticeTime::LogOnly);
+    return RunClosingSteps();
+}
+
+bool TfrmTodo::SaveForSession()
+{
+    // Inside the session manager's request nothing may wait for the user, not even an error box.
+    QScopedValueRollback later(FNoticeTime, TNoticeTime::Queued);
+    std::string failure;
+    try {
+        if (!FLoadPath.empty()) {
+            StoreLoadPath(FServices.Stores, FLoadPath);
+            SaveToFile(FLoadPath);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "Unknown error";
+    }
+    QMetaObject::invokeMethod(
+        this, [failure] { ShowError(failure); }, Qt::QueuedConnection);
+    return false;
 }
 
 void TfrmTodo::FormClose()
@@ -508,9 +539,11 @@ void TfrmTodo::SetEditorText(const std::string& text)
 
 std::string TfrmTodo::EditorText() const
 {
-    // The raw text keeps no-break spaces; its paragraph breaks are the description's CR LF.
+    // The raw text keeps no-break spaces. Its paragraph breaks (Enter, a pasted CR or LF) and
+    // line breaks (Shift+Enter) are all the description's CR LF, which other tools read as lines.
     QString text = itemtext->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return ToBytes(text);
 }
 
@@ -596,11 +629,30 @@ void TfrmTodo::SaveToFile(const std::string& path)
     if (path.empty())
         return;
     const TKeptFile kept = FFileHistory.KeepBeforeSave(path);
-    if (kept.Reason != TKeepReason::None)
-        FServices.Dialogs->ShowMessage(this, KeptFileNotice(path, kept));
     ::SaveToFile(FItems, path, FDates);
     FFileHistory.Written(path);
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+    // The next start reads this list's dates also when the locale has changed by then.
+    StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
+    // Told once the save is written: nothing waits for the user before it.
+    if (kept.Reason != TKeepReason::None)
+        TellKeptFile(KeptFileNotice(path, kept));
+}
+
+void TfrmTodo::TellKeptFile(const QString& notice)
+{
+    switch (FNoticeTime) {
+    case TNoticeTime::AfterSave:
+        FServices.Dialogs->ShowMessage(this, notice);
+        break;
+    case TNoticeTime::Queued:
+        QMetaObject::invokeMethod(
+            this, [this, notice] { FServices.Dialogs->ShowMessage(this, notice); }, Qt::QueuedConnection);
+        break;
+    case TNoticeTime::LogOnly:
+        std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
+        break;
+    }
 }
 
 // Toolbar

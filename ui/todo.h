@@ -40,6 +40,14 @@ public:
     // The closing steps: back to today, the tray summary, the stored path and the save. Shows
     // an error and gives false when one of them failed.
     bool RunClosingSteps();
+    // The closing steps on the program's way out (Exit, a termination signal, the session's
+    // end): the same save, and nothing waits for the user; a notice about a kept copy goes to
+    // the log only. False, with the error shown, when they failed and the program stays.
+    bool RunEndingSteps();
+    // The session manager's request to save the program's state: stores the path and saves the
+    // list, and leaves the view and the program as they are. Nothing is shown before it
+    // returns: a notice, or an error, follows once the request has been answered.
+    bool SaveForSession();
 
     // Controls, by the names the rest of the program and the tests use.
     QHeaderView* header = nullptr;
@@ -119,6 +127,7 @@ private:
     // The clipboard's plain text, if it holds any.
     std::optional<QString> ClipboardText() const;
     std::string EditorText() const;
+    void TellKeptFile(const QString& notice);
 
     void CommandAdd();
     void CommandDelete();
@@ -137,4 +146,8 @@ private:
     TTodoList FItems;
     std::string FLoadPath;
     bool FSettingEditor = false;
+    // When a notice about a kept copy reaches the user: at once after the save, once the
+    // current request has been answered, or not at all (the program is ending).
+    enum class TNoticeTime { AfterSave, Queued, LogOnly };
+    TNoticeTime FNoticeTime = TNoticeTime::AfterSave;
 };

@@ -135,7 +135,8 @@ def second_start(app, desk):
 
 @scenario
 def exit_saves(app, desk):
-    """Exit from the tray menu with changes not yet saved: the program ends and the file has them."""
+    """Exit from the tray menu with changes not yet saved, while another program has changed the
+    list: the program keeps that version as todo.txt.bak, saves its own and ends without asking."""
     app.write_list([record("Old item", today(), "kept")])
     proc = app.start()
     window = app.wait_window()
@@ -143,6 +144,7 @@ def exit_saves(app, desk):
     app.click_section(window, "Add")
     app.wait_rows(window, 2)
     app.type_into_editor(window, "Added before exit")
+    theirs = app.write_list([record("Another program's item", today())])
 
     _, menu = app.open_tray_menu()
     time.sleep(0.3)  # let it paint
@@ -157,6 +159,7 @@ def exit_saves(app, desk):
     check(rc == 0, f"Exit ended the program with exit code {rc}")
     app.wait_file(app.path("todo.txt"), HEADER + record("Old item", today(), "kept")
                   + record("<<new>>", today(), "Added before exit"), timeout=1)
+    app.wait_file(app.path("todo.txt.bak"), theirs, timeout=1)
     app.wait_load_path("todo.txt", timeout=1)
     wait_until(lambda: not desk.tray_icons(), 5, "the tray icon to go")
 

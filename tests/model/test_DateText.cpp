@@ -181,3 +181,49 @@ TEST(DateText, NamesTheTextInTheError)
         }
     }
 }
+
+// The settings keep a format as one text, its separator in place; it reads back as the same
+// format, and a text that is no format the dates read back in is refused.
+TEST(DateFormatText, KeepsAFormatAsOneTextAndReadsItBack)
+{
+    const TDateFormat formats[] = { { "m/d/yy", '/' }, { "dd/mm/yy", '.' }, { "yyyy/ mm/ dd/", '.' },
+        { "yyyy/mm/dd", '-' }, { "d/m/yyyy", '/' } };
+    for (const TDateFormat& format : formats) {
+        const std::string text = DateFormatText(format);
+        SCOPED_TRACE(text);
+        TDateFormat read;
+        ASSERT_TRUE(DateFormatFromText(text, read));
+        EXPECT_EQ(read.ShortDateFormat, format.ShortDateFormat);
+        EXPECT_EQ(read.DateSeparator, format.DateSeparator);
+    }
+    EXPECT_EQ(DateFormatText({ "dd/mm/yy", '.' }), "dd.mm.yy");
+    for (const char* text :
+        { "", "m/d", "mm/dd/yyy", "d.m/yy", "d 'de' mm yy", "dd..mm..yy", "ddmmyy", "x" }) {
+        TDateFormat read;
+        EXPECT_FALSE(DateFormatFromText(text, read)) << text;
+    }
+}
+
+// After a change of locale the list still holds dates in the format it was last saved with:
+// those that do not read in the current format are read in that one; dates are written in the
+// current format only, and a text that neither reads names itself in the error.
+TEST(DateText, ReadsDatesOfTheFormatTheListWasLastSavedWith)
+{
+    TDateText dates({ "dd/mm/yy", '.' }, FixedClock(2026, 12, 16));
+    EXPECT_THROW(dates.Parse("12/16/26"), EConvertError);
+    dates.ReadAlsoIn({ "m/d/yy", '/' });
+    EXPECT_EQ(Decoded(dates.Parse("12/16/26")), (Ymd { 2026, 12, 16 }));
+    EXPECT_EQ(Decoded(dates.Parse("16.12.26")), (Ymd { 2026, 12, 16 }));
+    // Where both formats read a text, the current one decides.
+    TDateText british({ "dd/mm/yyyy", '/' }, FixedClock(2026, 12, 16));
+    british.ReadAlsoIn({ "m/d/yy", '/' });
+    EXPECT_EQ(Decoded(british.Parse("3/4/26")), (Ymd { 2026, 4, 3 }));
+    EXPECT_EQ(Decoded(british.Parse("12/16/26")), (Ymd { 2026, 12, 16 }));
+    EXPECT_EQ(dates.Format(EncodeDate(2026, 12, 16)), "16.12.26");
+    try {
+        dates.Parse("16-12-26");
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'16-12-26' is not a valid date");
+    }
+}

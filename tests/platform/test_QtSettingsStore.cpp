@@ -89,13 +89,40 @@ TEST_F(QtSettingsStoreTest, ReadsAValueTypedByHand)
     EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "/home/me/\xC3\xA9t\xC3\xA9.txt");
 }
 
+// A settings file edited by hand that Qt still reads gives its path, and takes the next write;
+// the lines Qt cannot read do not make every start fail.
+TEST_F(QtSettingsStoreTest, AFileEditedByHandGivesItsPath)
+{
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::string Path;
+    };
+    const TCase cases[] = {
+        { "byte-order mark", "\xEF\xBB\xBF[General]\nLoad Path=/home/me/todo.txt\n", "/home/me/todo.txt" },
+        { "a broken line", "[General]\nthis line is broken\nLoad Path=/home/me/todo.txt\n",
+            "/home/me/todo.txt" },
+        { "a broken section", "[General\nLoad%20Path=todo.txt\n", "todo.txt" },
+        { "an unquoted comma", "[General]\nLoad Path=/home/me/a,b.txt\n", "/home/me/a,b.txt" },
+        { "commas and blanks", "[General]\r\nLoad%20Path = /home/me/one, two ,three.txt \r\n",
+            "/home/me/one, two ,three.txt" },
+        { "a comment after a comma", "[General]\nLoad Path=a,b.txt ; mine\nDate Format=m/d/yy\n", "a,b.txt" },
+    };
+    std::filesystem::create_directories(Config() + "/Quorvel");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteBytes(SettingsFile(), c.Content);
+        EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), c.Path); }), "no error");
+        EXPECT_EQ(ErrorOf([] { StoreLoadPath(QtSettingsStoreFactory(), "next.txt"); }), "no error");
+        EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "next.txt");
+    }
+}
+
 TEST_F(QtSettingsStoreTest, ReadingAndWritingFailWithTheirMessages)
 {
     std::filesystem::create_directories(Config() + "/Quorvel");
-    WriteBytes(SettingsFile(), "[General]\nLoad%20Path=one, two\n");
+    WriteBytes(SettingsFile(), "[General]\nLoad%20Path=@Point(1 2)\n");
     EXPECT_EQ(ErrorOf([] { ReadLoadPath(QtSettingsStoreFactory()); }), "Invalid data type for 'Load Path'");
-    WriteBytes(SettingsFile(), "[General\nLoad%20Path=todo.txt\n");
-    EXPECT_EQ(ErrorOf([] { ReadLoadPath(QtSettingsStoreFactory()); }), "Failed to get data for 'Load Path'");
 
     // The folder turns into a file between opening and writing.
     std::filesystem::remove_all(Config() + "/Quorvel");

@@ -1,5 +1,6 @@
 #include "SystemLocale.h"
 
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,8 +24,11 @@ TEST(DateFormatFromQtPattern, TranslatesNumericPatternsAndFallsBackOtherwise)
         { "sv_SE", "yyyy-MM-dd", "yyyy/mm/dd", '-' },
         { "ko_KR", "yy. M. d.", "yy/ m/ d/", '.' },
         { "C", "d MMM yyyy", "", 0 },
-        { "bg_BG", "d.MM.yy '\u0433'.", "", 0 },
-        { "ar_EG", "d\u200F/M\u200F/yyyy", "", 0 },
+        { "bg_BG", "d.MM.yy '\u0433'.", "d/mm/yy", '.' },
+        { "ar_EG", "d\u200F/M\u200F/yyyy", "d/m/yyyy", '/' },
+        { "left-to-right marks", "\u200Edd-MM-yyyy\u200E", "dd/mm/yyyy", '-' },
+        { "quoted text inside", "d 'de' MM yyyy", "", 0 },
+        { "minutes", "dd.mm.yy", "", 0 },
         { "long", "dddd, d MMMM yyyy", "", 0 },
         { "no separator", "yyyyMMdd", "", 0 },
         { "two separators", "dd.MM/yy", "", 0 },
@@ -50,4 +54,46 @@ TEST(DateFormatFromQtPattern, HungarianDatesReadBackAsWritten)
     const TDateText dates(DateFormatFromQtPattern("yyyy. MM. dd."), [day] { return day; });
     EXPECT_EQ(dates.Format(day + 0.25), "2026. 12. 16.");
     EXPECT_EQ(dates.Parse("2026. 12. 16."), day);
+}
+
+// The locale that writes times and dates decides the format: LC_ALL, else LC_TIME, else LANG, so a
+// LANG of C (a minimal install) does not hide an LC_TIME. The C locales have no format of their
+// own; day-first locales with a word or direction marks in their pattern keep their day-first order.
+TEST(SystemDateFormat, FollowsTheLocaleOfDatesAndTimes)
+{
+    struct TCase {
+        const char* All;
+        const char* Time;
+        const char* Lang;
+        const char* Format; // as the settings keep it
+    };
+    const TCase cases[] = {
+        { "", "", "", "m/d/yy" },
+        { "", "", "C", "m/d/yy" },
+        { "", "de_DE.UTF-8", "C", "dd.mm.yy" },
+        { "", "de_DE.UTF-8", "C.UTF-8", "dd.mm.yy" },
+        { "", "", "de_DE.UTF-8", "dd.mm.yy" },
+        { "", "C.UTF-8", "de_DE.UTF-8", "m/d/yy" },
+        { "POSIX", "de_DE.UTF-8", "de_DE.UTF-8", "m/d/yy" },
+        { "en_GB.UTF-8", "de_DE.UTF-8", "C", "dd/mm/yyyy" },
+        { "", "bg_BG.UTF-8", "C", "d.mm.yy" },
+        { "", "ar_EG.UTF-8", "C", "d/m/yyyy" },
+        { "", "en_US.UTF-8", "de_DE.UTF-8", "m/d/yy" },
+    };
+    const char* const names[] = { "LC_ALL", "LC_TIME", "LANG" };
+    QByteArray saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        had[i] = qEnvironmentVariableIsSet(names[i]);
+        saved[i] = qgetenv(names[i]);
+    }
+    for (const TCase& c : cases) {
+        const char* values[] = { c.All, c.Time, c.Lang };
+        for (int i = 0; i < 3; ++i)
+            *values[i] ? qputenv(names[i], values[i]) : qunsetenv(names[i]);
+        EXPECT_EQ(DateFormatText(SystemDateFormat()), c.Format)
+            << "LC_ALL=" << c.All << " LC_TIME=" << c.Time << " LANG=" << c.Lang;
+    }
+    for (int i = 0; i < 3; ++i)
+        had[i] ? qputenv(names[i], saved[i]) : qunsetenv(names[i]);
 }

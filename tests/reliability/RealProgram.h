@@ -49,9 +49,10 @@ public:
     // The desktop's folder as the program sees it: no display is set.
     std::string DesktopFolder() const { return TLinuxDesktop::FolderFor(Runtime(), FUser, ""); }
 
-    // Starts the program with these arguments; its output goes to the log. Whatever still runs
-    // when the sandbox goes is killed.
-    pid_t Start(const std::vector<std::string>& arguments = {})
+    // Starts the program with these arguments and these further environment variables
+    // ("NAME=value"); its output goes to the log. Whatever still runs when the sandbox goes is killed.
+    pid_t Start(
+        const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {})
     {
         std::vector<std::string> argv { FProgram };
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -62,6 +63,7 @@ public:
         for (const char* name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS" })
             if (const char* value = std::getenv(name))
                 envp.push_back(std::string(name) + "=" + value);
+        envp.insert(envp.end(), environment.begin(), environment.end());
         std::vector<char*> args, env;
         for (auto& a : argv)
             args.push_back(a.data());

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     std::vector<TFileDialogShown> FileDialogs;
     std::vector<TInputBoxShown> InputBoxes;
     std::vector<QString> Messages;
+    // Runs as a notice is shown, to see what stands at that moment.
+    std::function<void(const QString&)> WhenMessageShown;
 
     bool ExecuteFileDialog(QWidget*, TFileDialogKind kind, const QString& filter, QString& fileName) override
     {
@@ -50,7 +53,12 @@ public:
         return true;
     }
 
-    void ShowMessage(QWidget*, const QString& text) override { Messages.push_back(text); }
+    void ShowMessage(QWidget*, const QString& text) override
+    {
+        Messages.push_back(text);
+        if (WhenMessageShown)
+            WhenMessageShown(text);
+    }
 
 private:
     static std::optional<QString> Next(std::deque<std::optional<QString>>& answers)

@@ -55,7 +55,7 @@ protected:
             WriteBytes(ListPath, content);
         TTodoServices services;
         services.Clock = [this] { return Now; };
-        services.DateFormat = TDateFormat {};
+        services.DateFormat = DateFormat;
         services.Stores = FakeStoreFactory(Settings);
         services.Dialogs = Dialogs;
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
@@ -104,6 +104,7 @@ protected:
     TTempFolder Folder;
     std::string ListPath = Folder / "todo.txt";
     TDateTime Now = 0;
+    TDateFormat DateFormat; // the locale's: m/d/yy unless a test says otherwise
     std::shared_ptr<TFakeSettings> Settings = std::make_shared<TFakeSettings>();
     std::shared_ptr<TFakeTodoDialogs> Dialogs = std::make_shared<TFakeTodoDialogs>();
     std::vector<std::string> Errors;

@@ -90,6 +90,45 @@ TEST_F(TodoEditing, EditsOfTheDescriptionReachTheItemAtOnce)
             { "B", "3/14/24", "b\xff\xc2\xa0", "" } }));
 }
 
+// Every line break the editor makes, typed or pasted, reaches the description as CR LF, the
+// line break other tools read; Shift+Enter makes a line break of its own kind in the editor.
+TEST_F(TodoEditing, EveryLineBreakOfTheEditorIsStoredAsCRLF)
+{
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
+    form.itemtext->setFocus();
+    struct TCase {
+        const char* Name;
+        Qt::Key Key; // Qt::Key_V: the clipboard's text is pasted with Ctrl+V
+        Qt::KeyboardModifiers Modifiers;
+        const char16_t* Pasted;
+    };
+    const TCase cases[] = {
+        { "Enter", Qt::Key_Return, {}, nullptr },
+        { "keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, nullptr },
+        { "Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, nullptr },
+        { "Shift+keypad Enter", Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, nullptr },
+        { "pasted LF", Qt::Key_V, Qt::ControlModifier, u"\n" },
+        { "pasted CR", Qt::Key_V, Qt::ControlModifier, u"\r" },
+        { "pasted CR LF", Qt::Key_V, Qt::ControlModifier, u"\r\n" },
+        { "pasted line separator", Qt::Key_V, Qt::ControlModifier, u"\u2028" },
+        { "pasted paragraph separator", Qt::Key_V, Qt::ControlModifier, u"\u2029" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTest::keyClick(form.itemtext, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.itemtext, Qt::Key_Backspace);
+        QTest::keyClicks(form.itemtext, "one");
+        if (c.Pasted)
+            QGuiApplication::clipboard()->setText(QString::fromUtf16(c.Pasted));
+        QTest::keyClick(form.itemtext, c.Key, c.Modifiers);
+        QTest::keyClicks(form.itemtext, "two");
+        EXPECT_EQ(form.itemtext->document()->lineCount(), 2);
+        EXPECT_EQ(ItemNamed("A").Description, "one\r\ntwo");
+    }
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "one\r\ntwo", "" } }));
+}
+
 TEST_F(TodoEditing, MenuItemsFollowTheSelectionAndTheClipboard)
 {
     TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "some text", "" } }));

@@ -285,3 +285,80 @@ TEST_F(TodoLifeCycle, ShowingTheWindowBringsItBackFromMinimisedAsItWas)
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
+
+// With the list changed on disk by another program, that version is kept beside it and the list
+// saved on every road; the notice comes after the save, never before it. On the program's way out
+// nothing waits for the user: no notice at all. The session manager's request to save saves as
+// well, leaves the view and the window as they are, and gives the notice only once it has been
+// answered.
+TEST_F(TodoLifeCycle, KeptVersionNoticeComesAfterTheSaveAndNeverOnTheWayOut)
+{
+    const std::string ours = ListFile({ { "A", "3/14/24", "", "" } });
+    const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } });
+    std::vector<std::string> onDiskAtNotice;
+    Dialogs->WhenMessageShown = [&](const QString&) { onDiskAtNotice.push_back(ReadBytes(ListPath)); };
+    struct TCase {
+        const char* Name;
+        std::function<bool(TfrmTodo&)> Save;
+        bool NoticeAtReturn;
+        bool NoticeLater;
+        bool KeepsTheView;
+    };
+    const TCase cases[] = {
+        { "closing", [](TfrmTodo& form) { return form.RunClosingSteps(); }, true, true, false },
+        { "ending", [](TfrmTodo& form) { return form.RunEndingSteps(); }, false, false, false },
+        { "session's save request", [](TfrmTodo& form) { return form.SaveForSession(); }, false, true, true },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(ListPath + ".bak");
+        Dialogs->Messages.clear();
+        onDiskAtNotice.clear();
+        Settings->Values["Load Path"] = ListPath;
+        TfrmTodo& form = Make(ours);
+        form.datetime->SetDateTime(Now + 1); // tomorrow, an empty day, on view
+        form.datetimeChange();
+        WriteBytes(ListPath, theirs);
+        Settings->Values["Load Path"] = "changed meanwhile";
+
+        ASSERT_TRUE(c.Save(form));
+        EXPECT_EQ(PickedDay(), c.KeepsTheView ? "3/15/24" : "3/14/24");
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(ReadBytes(ListPath), ours);
+        EXPECT_EQ(ReadBytes(ListPath + ".bak"), theirs);
+        EXPECT_EQ(Settings->Values["Load Path"], ListPath);
+        EXPECT_EQ(Dialogs->Messages.size(), c.NoticeAtReturn ? 1u : 0u);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(Dialogs->Messages.size(), c.NoticeLater ? 1u : 0u);
+        if (c.NoticeLater) {
+            EXPECT_TRUE(Dialogs->Messages[0].contains("changed by another program"));
+            EXPECT_EQ(onDiskAtNotice, std::vector<std::string> { ours }) << "the notice came before the save";
+        }
+        EXPECT_TRUE(Errors.empty());
+        Form.reset();
+    }
+}
+
+// A list saved under m/d/yy, opened after the locale changed to German: the dates read in the
+// format the list was last saved with, the items show, and the next save writes German dates and
+// remembers that format beside the path.
+TEST_F(TodoLifeCycle, AListStaysReadableAfterTheLocaleChanges)
+{
+    const std::string american
+        = ListFile({ { "A", "3/14/24", "", "" }, { "B", "12/16/24", "", "x" }, { "C", "3/14/24", "", "" } });
+    TfrmTodo& before = Make(american);
+    ASSERT_TRUE(before.RunClosingSteps());
+    EXPECT_EQ(Settings->Values["Date Format"], "m/d/yy");
+    EXPECT_EQ(ReadBytes(ListPath), american);
+    Form.reset();
+
+    DateFormat = { "dd/mm/yy", '.' };
+    TfrmTodo& form = Make();
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "C" }));
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath),
+        ListFile({ { "A", "14.03.24", "", "" }, { "B", "16.12.24", "", "x" }, { "C", "14.03.24", "", "" } }));
+    EXPECT_EQ(Settings->Values["Date Format"], "dd.mm.yy");
+    EXPECT_TRUE(Dialogs->Messages.empty()) << "the whole list was read: nothing to keep";
+}
