@@ -7,6 +7,7 @@ LISTAMO_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   fonts-liberation2 desktop-file-utils hyperfine python3 time
+  libqt6svg6 git dpkg-dev debhelper lintian appstream man-db groff-base
 )
 
 listamo_install_deps() {
