@@ -29,8 +29,13 @@ deb=$work/listamo_${version}_${arch}.deb
 installed_before=$(dpkg-query -W -f='${Status} ${Version}' listamo 2>/dev/null || true)
 
 # CMake takes its compiler launcher from this variable; debian/rules stays as a user runs it.
+# debhelper gives the build a home of its own, which dpkg-buildpackage's clean step removes, so
+# ccache is told where the user's cache is.
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  CCACHE_DIR=$(ccache --get-config cache_dir)
+  CCACHE_BASEDIR=$(ccache --get-config base_dir)
+  export CCACHE_DIR CCACHE_BASEDIR
 fi
 log=$work/dpkg-buildpackage.log
 start=$(date +%s)
