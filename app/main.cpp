@@ -147,6 +147,8 @@ int main(int argc, char* argv[])
             lock.Release();
             return startup.RunHandOff(showError);
         }
+        // Names the desktop entry to the desktop, so a Wayland compositor shows its name and icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral(LISTAMO_APP_ID));
         application = std::make_unique<QApplication>(argc, argv);
         return runApplication(desktop, startup, lock);
     } catch (const std::exception& e) {

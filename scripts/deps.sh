@@ -8,6 +8,7 @@ LISTAMO_PACKAGES=(
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   dbus-daemon dbus-bin xfce4-panel
   fonts-liberation2 desktop-file-utils hyperfine python3 time
+  libqt6svg6 git dpkg-dev debhelper lintian appstream man-db groff-base
 )
 
 listamo_install_deps() {
