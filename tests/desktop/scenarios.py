@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import sessions
 from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
 
@@ -23,9 +24,10 @@ SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean
 SCENARIOS = {}
 
 
-def scenario(fn=None, *, tray_host=True):
+def scenario(fn=None, *, tray_host=True, desktop=Desktop):
     def register(fn):
         fn.tray_host = tray_host
+        fn.desktop = desktop
         SCENARIOS[fn.__name__] = fn
         return fn
 
@@ -297,6 +299,9 @@ def invalid_date(app, desk):
     check(app.read(backup) == original, "the kept original changed")
 
 
+sessions.register(scenario)
+
+
 class Timeout(Exception):
     pass
 
@@ -323,12 +328,15 @@ def main():
     signal.signal(signal.SIGINT, _raise_stop)
     signal.alarm(SCENARIO_TIMEOUT)
 
-    failed = None
-    with Desktop(args.name, args.out, tray_host=SCENARIOS[args.name].tray_host) as desk:
+    failed = skipped = None
+    chosen = SCENARIOS[args.name]
+    with chosen.desktop(args.name, args.out, tray_host=chosen.tray_host) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
         try:
-            SCENARIOS[args.name](app, desk)
+            chosen(app, desk)
+        except sessions.Skipped as e:
+            skipped = e
         except (Failure, Timeout, Exception) as e:  # noqa: B014 - report every kind alike
             failed = e
             traceback.print_exc()
@@ -352,6 +360,9 @@ def main():
                 for folder in ("work", "home"):
                     shutil.copytree(os.path.join(desk.root, folder), os.path.join(desk.log_dir, folder),
                                     symlinks=True, dirs_exist_ok=True)
+    if skipped is not None and failed is None:
+        print(f"SKIPPED {args.name}: {skipped}")
+        return sessions.SKIPPED
     if failed is not None:
         print(f"FAILED {args.name}: {failed}", file=sys.stderr)
         print(f"logs: {os.path.join(args.out, 'logs', args.name)}", file=sys.stderr)
