@@ -7,7 +7,7 @@ LISTAMO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
-  sway grim wtype dbus
+  sway xwayland grim wtype dbus
   fonts-liberation2 desktop-file-utils hyperfine python3 time
 )
 

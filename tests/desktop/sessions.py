@@ -39,19 +39,24 @@ def _start_again(app, desk, name, **env):
 
 
 def unix_display(app, desk):
-    """Starts that spell the display another way (unix:N, :N.0) hand off to the copy started on :N."""
+    """Starts that spell the display another way (unix:N, :N.0) hand off to the copy started on :N,
+    and the launcher's startup id goes to the window that comes forward."""
     first = app.start()
     window = app.wait_window()
     app.close_window(window)
     app.wait_hidden()
     number = desk.display.lstrip(":")
     for spelling in (f"unix:{number}", f":{number}.0"):
-        second = _start_again(app, desk, f"second-{spelling.replace(':', '_')}", DISPLAY=spelling)
+        startup_id = f"launcher-{spelling.replace(':', '_')}_TIME0"
+        second = _start_again(app, desk, f"second-{spelling.replace(':', '_')}", DISPLAY=spelling,
+                              DESKTOP_STARTUP_ID=startup_id)
         rc = app.wait_exit(second, timeout=5)
         print(f"a start with DISPLAY={spelling}: exit code {rc}")
         check(rc == 0, f"the start with DISPLAY={spelling} ended with {rc}")
         window = app.wait_window(timeout=5)
         check(app.copies() == [first.pid], f"copies running: {app.copies()}, expected only {first.pid}")
+        wait_until(lambda: startup_id in desk.xprop(window, "_NET_STARTUP_ID"), 5,
+                   f"the window to carry the startup id {startup_id}")
         app.close_window(window)
         app.wait_hidden()
 
@@ -123,6 +128,8 @@ class SwayDesktop:
     """Headless sway with swaybar as the tray host and a private session bus, all run as
     SESSION_USER with a fresh home and runtime folder; no X server."""
 
+    xwayland = False
+
     def __init__(self, name, out_dir, tray_host=True):
         from xdesktop import Desktop
 
@@ -168,7 +175,7 @@ class SwayDesktop:
             # Activation requests move the focus, as they do on desktops that trust the token.
             f.write("output HEADLESS-1 resolution 1024x768\n"
                     "focus_on_window_activation focus\n"
-                    "xwayland disable\n"
+                    f"xwayland {'enable' if self.xwayland else 'disable'}\n"
                     "bar {\n  position top\n  tray_output *\n}\n")
         self.procs.spawn("dbus", self.as_user(["dbus-daemon", "--session", "--nofork", f"--address={self.bus}"]),
                          base, cwd=self.home)
@@ -180,6 +187,12 @@ class SwayDesktop:
         self.env = dict(base, WAYLAND_DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus)
         wait_until(lambda: os.path.exists(f"{self.runtime}/{self.display}") and self._ipc(), 15, "sway")
         wait_until(lambda: self.has_name("org.kde.StatusNotifierWatcher"), 15, "swaybar's tray")
+        if self.xwayland:
+            # The X display sway gives its clients; Xwayland itself starts on the first connection.
+            told = os.path.join(self.root, "display")
+            self.swaymsg(f"exec printf %s \"$DISPLAY\" > {told}")
+            wait_until(lambda: os.path.exists(told) and open(told).read(), 10, "sway's X display")
+            self.x11_display = open(told).read()
 
     def _ipc(self):
         found = [f for f in os.listdir(self.runtime) if f.startswith("sway-ipc.")]
@@ -298,9 +311,47 @@ def wayland_sway(app, desk):
     wait_until(lambda: not desk.tray_items(), 5, "the item to leave the tray")
 
 
+class SwayXDesktop(SwayDesktop):
+    """The same session with XWayland."""
+
+    xwayland = True
+
+
+def xwayland_session(app, desk):
+    """With XWayland beside the Wayland socket the program runs on X11, and a start given only
+    DISPLAY finds the copy started with both."""
+    env = dict(desk.env, DISPLAY=desk.x11_display)
+    first = desk.start_program(app.program, env=env)
+    app.proc = first
+
+    def todo_view():
+        for view in desk.views():
+            if view[0] == first.pid and view[1] in ("Listamo", "To do: todo.txt"):
+                return view
+        return None
+
+    view = wait_until(todo_view, 20, "the to-do window in sway")
+    print(f"the window of a start with DISPLAY={desk.x11_display} and WAYLAND_DISPLAY={desk.display}: {view}")
+    check(view[4] == "xwayland", f"the window runs on {view[4]}, not on X11 through XWayland")
+    wait_until(desk.tray_items, 10, "the item in swaybar's tray")
+    desk.swaymsg("[class=listamo] kill")
+    wait_until(lambda: todo_view() is None, 10, "the to-do window to hide")
+
+    only_x11 = dict(env)
+    del only_x11["WAYLAND_DISPLAY"]
+    second = desk.start_program(app.program, name="second-start", env=only_x11)
+    rc = app.wait_exit(second, timeout=10)
+    check(rc == 0, f"the start with only DISPLAY ended with {rc}")
+    wait_until(todo_view, 10, "the to-do window to come back")
+    check(app.copies() == [first.pid], f"copies running: {app.copies()}, expected only {first.pid}")
+    time.sleep(0.3)
+    desk.screenshot("xwayland_session-window.png")
+
+
 def register(scenario):
     """Adds these scenarios to scenarios.py's table."""
     scenario(unix_display)
     scenario(stopped_copy)
     scenario(foreign_runtime)
     scenario(wayland_sway, desktop=SwayDesktop)
+    scenario(xwayland_session, desktop=SwayXDesktop)
