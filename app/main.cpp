@@ -99,9 +99,10 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
             char token[256] = {};
             const size_t copied
                 = desktop.GlobalGetAtomName(static_cast<TAtom>(message.WParam & 0xFFFF), token, sizeof token);
-            if (copied > 0)
-                activation.Keep(
-                    static_cast<TActivationTokenKind>(message.LParam), std::string(token, copied));
+            const auto kind = static_cast<TActivationTokenKind>(message.LParam);
+            if (copied > 0
+                && (kind == TActivationTokenKind::Wayland || kind == TActivationTokenKind::StartupId))
+                activation.Keep(kind, std::string(token, copied));
             return 0;
         }
         const int64_t result = frmTray.WndProc(message);

@@ -297,15 +297,10 @@ def wayland_sway(app, desk):
     wait_until(lambda: (todo_view() or [0, 0, 0, False])[3], 5, "the to-do window to have the focus")
     check(app.copies() == [pid], f"copies running: {app.copies()}, expected only {pid}")
 
-    # Exit from the tray menu: a right click in swaybar asks the item for its context menu.
+    # Exit from the tray menu, as the panel reaches it: no pointer exists in a headless session, so
+    # what swaybar does on a click goes over the bus directly.
     os.remove(saved)
-    owner = desk.tray_items()[0].split("/", 1)
-    desk.dbus(owner[0], "/" + owner[1], "org.kde.StatusNotifierItem.ContextMenu", "int32:1000", "int32:10")
-    wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in ("Listamo", "To do: todo.txt")],
-               10, "the tray menu")
-    time.sleep(0.3)
-    desk.screenshot("wayland_sway-menu.png")
-    desk.key("x")
+    choose_exit(desk, pid)
     check(app.wait_exit(first, timeout=10) == 0, "Exit did not end the program with exit code 0")
     check(os.path.exists(saved), "Exit did not save the list")
     wait_until(lambda: not desk.tray_items(), 5, "the item to leave the tray")
@@ -346,6 +341,37 @@ def xwayland_session(app, desk):
     check(app.copies() == [first.pid], f"copies running: {app.copies()}, expected only {first.pid}")
     time.sleep(0.3)
     desk.screenshot("xwayland_session-window.png")
+
+
+def choose_exit(desk, pid):
+    """Chooses Exit in the item's menu: from the exported menu when there is one (as a panel that
+    draws menus does), otherwise from the menu the program opens on the panel's ContextMenu call."""
+    service, path = desk.tray_items()[0].split("/", 1)
+    path = "/" + path
+    menu = re.search(r'object path "([^"]+)"', desk.dbus(
+        service, path, "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem", "string:Menu",
+        check_rc=False))
+    if menu and menu.group(1) != "/NO_DBUSMENU":
+        layout = desk.dbus(service, menu.group(1), "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1",
+                           "array:string:label")
+        # Each item: its id, then its properties; the mnemonic is marked with "_".
+        items = []
+        for item, properties in re.findall(r'int32 (\d+)\s+array \[(.*?)\]', layout, re.S):
+            label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', properties)
+            if label:
+                items.append((int(item), label.group(1).replace("_", "").replace("&", "")))
+        ids = [item for item, label in items if label == "Exit"]
+        check(ids, f"no Exit in the exported menu: {items}")
+        desk.dbus(service, menu.group(1), "com.canonical.dbusmenu.Event", f"int32:{ids[0]}", "string:clicked",
+                  "variant:int32:0", "uint32:0")
+        return
+    # swaybar asks for the context menu on a right click.
+    desk.dbus(service, path, "org.kde.StatusNotifierItem.ContextMenu", "int32:1000", "int32:10")
+    wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in ("Listamo", "To do: todo.txt")],
+               10, "the tray menu")
+    time.sleep(0.3)
+    desk.screenshot("wayland_sway-menu.png")
+    desk.key("x")
 
 
 def register(scenario):
