@@ -148,18 +148,25 @@ int main(int argc, char* argv[])
 
     // The toolkit starts only when this start builds the program, or has an error to show, so
     // a second start hands off and ends before any of it loads.
+    const TDesktopSession session = TDesktopSession::Current();
     std::unique_ptr<QApplication> application;
+    const auto startToolkit = [&] {
+        // Beside a reachable X server (XWayland) the program runs on X11, where it can place its
+        // window, keep it on top and off the taskbar; a platform the user chose stands. Only this
+        // process is told: what it starts (a browser for a link) keeps the session's choice.
+        const bool chooseX11 = session.X11() && environment("QT_QPA_PLATFORM").empty();
+        if (chooseX11)
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv);
+        if (chooseX11)
+            ::unsetenv("QT_QPA_PLATFORM");
+    };
     const auto showError = [&](const std::string& message) {
         if (!application)
-            application = std::make_unique<QApplication>(argc, argv);
+            startToolkit();
         ShowError(message);
     };
     try {
-        const TDesktopSession session = TDesktopSession::Current();
-        // Beside a reachable X server (XWayland) the program runs on X11, where it can place its
-        // window, keep it on top and off the taskbar; a platform the user chose stands.
-        if (session.X11() && environment("QT_QPA_PLATFORM").empty())
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         TLinuxDesktop desktop(TLinuxDesktop::DefaultFolder(session.Name()));
         // The running copy holds this for its whole life: a start that takes it is the only copy,
         // and of two starts at the same moment only one can.
@@ -180,7 +187,7 @@ int main(int argc, char* argv[])
             showError(kNotAnswering);
             return 1;
         }
-        application = std::make_unique<QApplication>(argc, argv);
+        startToolkit();
         return runApplication(desktop, startup);
     } catch (const std::exception& e) {
         showError(e.what());
