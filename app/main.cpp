@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
