@@ -286,8 +286,8 @@ def wayland_sway(app, desk):
     saved = app.path("todo.txt")
     wait_until(lambda: os.path.exists(saved), 10, "the list to be saved on closing")
 
-    # The socket by its path this time; the launcher's activation token goes along.
-    env = dict(desk.env, WAYLAND_DISPLAY=os.path.join(desk.runtime, desk.display), XDG_ACTIVATION_TOKEN="from-launcher")
+    # The socket by its path this time.
+    env = dict(desk.env, WAYLAND_DISPLAY=os.path.join(desk.runtime, desk.display))
     began = time.monotonic()
     second = desk.start_program(app.program, name="second-start", env=env)
     rc = app.wait_exit(second, timeout=10)
@@ -295,6 +295,21 @@ def wayland_sway(app, desk):
     check(rc == 0, f"the second start ended with {rc}")
     view = wait_until(todo_view, 10, "the to-do window to come back")
     wait_until(lambda: (todo_view() or [0, 0, 0, False])[3], 5, "the to-do window to have the focus")
+    check(app.copies() == [pid], f"copies running: {app.copies()}, expected only {pid}")
+
+    # From a launcher the start carries an activation token of the compositor's: handed on, it
+    # brings the window forward from another workspace. Without it the window cannot take the
+    # focus (Qt 6.4 asks for it only after input of its own).
+    helper = os.path.join(desk.root, "activation-token")
+    shutil.copy(os.environ["LISTAMO_ACTIVATION_TOKEN"], helper)
+    os.chmod(helper, 0o755)
+    desk.swaymsg("workspace 2")
+    wait_until(lambda: not (todo_view() or [0, 0, 0, True])[3], 5, "the focus to leave the window")
+    env = dict(desk.env, XDG_ACTIVATION_TOKEN=desk.run(helper).strip())
+    launched = desk.start_program(app.program, name="second-start-launched", env=env)
+    check(app.wait_exit(launched, timeout=10) == 0, "the start with a token did not hand off")
+    wait_until(lambda: (todo_view() or [0, 0, 0, False])[3], 10,
+               "the window to take the focus with the launcher's token")
     check(app.copies() == [pid], f"copies running: {app.copies()}, expected only {pid}")
 
     # Exit from the tray menu, as the panel reaches it: no pointer exists in a headless session, so
