@@ -380,13 +380,23 @@ def choose_exit(desk, pid):
         desk.dbus(service, menu.group(1), "com.canonical.dbusmenu.Event", f"int32:{ids[0]}", "string:clicked",
                   "variant:int32:0", "uint32:0")
         return
-    # swaybar asks for the context menu on a right click.
-    desk.dbus(service, path, "org.kde.StatusNotifierItem.ContextMenu", "int32:1000", "int32:10")
-    wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in ("Listamo", "To do: todo.txt")],
-               10, "the tray menu")
-    time.sleep(0.3)
-    desk.screenshot("wayland_sway-menu.png")
-    desk.key("x")
+    # swaybar asks for the context menu on a right click. wtype's keyboard is a new device on a
+    # seat that had none: now and then sway's change of keyboard closes the menu before the key
+    # arrives. A person would open the menu again; so does this, a few times.
+    for attempt in range(3):
+        desk.dbus(service, path, "org.kde.StatusNotifierItem.ContextMenu", "int32:1000", "int32:10")
+        # The key goes to the menu only once it has the focus.
+        wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in ("Listamo", "To do: todo.txt")
+                            and v[3]], 10, "the tray menu with the focus")
+        time.sleep(0.3)
+        desk.screenshot("wayland_sway-menu.png")
+        desk.key("x")
+        try:
+            wait_until(lambda: pid not in desk.program_processes(None), 3, "Exit to end the program")
+            return
+        except Failure:
+            print(f"the menu took no key (attempt {attempt + 1}): views {desk.views()}")
+    raise Failure("Exit could not be chosen from the tray menu")
 
 
 def register(scenario):
