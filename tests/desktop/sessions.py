@@ -14,7 +14,7 @@ import socket
 import subprocess
 import time
 
-from xdesktop import COMMAND_TIMEOUT, Failure, Processes, check, wait_until
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, wait_until
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
@@ -131,8 +131,6 @@ class SwayDesktop:
     xwayland = False
 
     def __init__(self, name, out_dir, tray_host=True):
-        from xdesktop import Desktop
-
         # The folders, logs and screenshots as the X desktop lays them out.
         self._layout = Desktop(name, out_dir, tray_host)
         for key in ("name", "log_dir", "screenshot_dir", "procs", "root", "home", "config", "runtime", "work"):
