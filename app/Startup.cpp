@@ -3,6 +3,7 @@
 #include "OSError.h"
 
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -64,8 +65,40 @@ void TStartup::JoinCommandLine()
     FCommandLine = ::JoinCommandLine(FArguments);
 }
 
+void TStartup::WaitForRunningInstance(const std::function<bool()>& lockTaken, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (FFoundWindow == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (lockTaken())
+            return;
+        FindRunningInstance();
+    }
+}
+
+void TStartup::SetActivationTokens(std::string wayland, std::string startupId)
+{
+    FWaylandToken = std::move(wayland);
+    FStartupId = std::move(startupId);
+}
+
+void TStartup::passToken(const std::string& token, TActivationTokenKind kind)
+{
+    if (token.empty())
+        return;
+    // Without the token the copy just cannot take the focus: nothing to report.
+    const TAtom atom = FDesktop.GlobalAddAtom(token);
+    if (atom == 0)
+        return;
+    FDesktop.SendMessage(FFoundWindow, { WM_TRAYTOKEN, atom, static_cast<int64_t>(kind) });
+    FDesktop.GlobalDeleteAtom(atom);
+}
+
 void TStartup::HandOff()
 {
+    // Sent, so the tokens are there before the show request is handled.
+    passToken(FWaylandToken, TActivationTokenKind::Wayland);
+    passToken(FStartupId, TActivationTokenKind::StartupId);
     FDesktop.PostMessage(FFoundWindow, { WM_TRAYSHOW, 0, 0 });
     if (ParamCount() == 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ public:
     // Probes every window in the desktop's order until one of class "TfrmTray" replies 3216.
     void FindRunningInstance();
     void JoinCommandLine();
+    // Looks again until a window answers, `lockTaken` tells that the copy holding the desktop's
+    // lock is gone, or the wait is over: the copy that holds the lock may still be starting.
+    void WaitForRunningInstance(const std::function<bool()>& lockTaken, std::chrono::milliseconds wait);
+    // The tokens a launcher gave this start (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID); each
+    // goes to the running copy before the show request. Empty ones are not sent.
+    void SetActivationTokens(std::string wayland, std::string startupId);
     // Shows the running copy's to-do window and, with arguments, passes the command line on.
     // Raises EOSError when the command line cannot become an atom.
     void HandOff();
@@ -36,9 +43,13 @@ public:
     int ParamCount() const { return static_cast<int>(FArguments.size()); }
 
 private:
+    void passToken(const std::string& token, TActivationTokenKind kind);
+
     IDesktop& FDesktop;
     std::vector<std::string> FArguments;
     TWindowHandle FFoundWindow = 0;
     std::string FCommandLine;
     TAtom FHandOffAtom = 0;
+    std::string FWaylandToken;
+    std::string FStartupId;
 };

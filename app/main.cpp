@@ -1,5 +1,6 @@
 #include "AboutForm.h"
 #include "DesktopLock.h"
+#include "DesktopSession.h"
 #include "Guard.h"
 #include "LinuxDesktop.h"
 #include "QtNotifyArea.h"
@@ -10,20 +11,30 @@
 #include "Startup.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
+#include "WindowActivation.h"
 #include "todo.h"
 #include "trayform.h"
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
 
-// How long a start waits for another start on the same desktop to have its tray window answering.
-constexpr std::chrono::milliseconds kLockWait { 5000 };
+// How long a start waits for the copy that holds the desktop's lock to answer: it may still be
+// loading a long list. One that does not answer by then is stopped or hung.
+constexpr std::chrono::milliseconds kAnswerWait { 6000 };
+constexpr const char* kNotAnswering = "Listamo is already running on this desktop, but it does not answer.\n"
+                                      "Wait a moment and start it again, or end the running copy first.";
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 // The local date and time now, as the to-do window counts days.
 TDateTime systemNow()
@@ -62,7 +73,7 @@ bool answeredInformation(const std::vector<std::string>& arguments)
 }
 
 // Builds the application and runs it until the tray window's Exit (or the session's end).
-int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock& lock)
+int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
 {
     // The to-do window's closing only hides it; the program ends by Exit alone.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -83,10 +94,24 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
     actions.Quit = [] { QCoreApplication::exit(0); };
 
     TfrmTray frmTray(std::make_unique<TQtNotifyArea>(), desktop, actions);
-    const auto trayWindow = desktop.RegisterWindow(
-        kTrayClassName, [&frmTray](const TMessage& message) { return frmTray.WndProc(message); });
-    // Starts waiting on the lock go on once this copy's loop answers their probe.
-    QTimer::singleShot(0, &frmTray, [&lock] { lock.Release(); });
+    // A second start's activation token comes just before its show request, which then uses it.
+    TWindowActivation activation;
+    const auto trayWindow = desktop.RegisterWindow(kTrayClassName, [&](const TMessage& message) -> int64_t {
+        if (message.Msg == WM_TRAYTOKEN) {
+            char token[256] = {};
+            const size_t copied
+                = desktop.GlobalGetAtomName(static_cast<TAtom>(message.WParam & 0xFFFF), token, sizeof token);
+            const auto kind = static_cast<TActivationTokenKind>(message.LParam);
+            if (copied > 0
+                && (kind == TActivationTokenKind::Wayland || kind == TActivationTokenKind::StartupId))
+                activation.Keep(kind, std::string(token, copied));
+            return 0;
+        }
+        const int64_t result = frmTray.WndProc(message);
+        if (message.Msg == WM_TRAYSHOW)
+            Guard([&] { activation.Activate(todo); });
+        return result;
+    });
     if (startup.ParamCount() > 0)
         frmTray.SetCommandLine(startup.CommandLine());
 
@@ -129,28 +154,49 @@ int main(int argc, char* argv[])
 
     // The toolkit starts only when this start builds the program, or has an error to show, so
     // a second start hands off and ends before any of it loads.
+    const TDesktopSession session = TDesktopSession::Current();
     std::unique_ptr<QApplication> application;
-    const auto showError = [&](const std::string& message) {
-        if (!application)
-            application = std::make_unique<QApplication>(argc, argv);
-        ShowError(message);
-    };
-    try {
-        TLinuxDesktop desktop;
-        // Taken before the probe and held until this copy's tray window answers, so that of
-        // two starts at the same moment the later one finds the earlier one.
-        TDesktopLock lock(desktop.LockPath(), kLockWait);
-        TStartup startup(desktop, arguments);
-        startup.FindRunningInstance();
-        startup.JoinCommandLine();
-        if (startup.FoundWindow() != 0) {
-            lock.Release();
-            return startup.RunHandOff(showError);
-        }
+    const auto startToolkit = [&] {
+        // Beside a reachable X server (XWayland) the program runs on X11, where it can place its
+        // window, keep it on top and off the taskbar; a platform the user chose stands. Only this
+        // process is told: what it starts (a browser for a link) keeps the session's choice.
+        const bool chooseX11 = session.X11() && environment("QT_QPA_PLATFORM").empty();
+        if (chooseX11)
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // Names the desktop entry to the desktop, so a Wayland compositor shows its name and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(LISTAMO_APP_ID));
         application = std::make_unique<QApplication>(argc, argv);
-        return runApplication(desktop, startup, lock);
+        if (chooseX11)
+            ::unsetenv("QT_QPA_PLATFORM");
+    };
+    const auto showError = [&](const std::string& message) {
+        if (!application)
+            startToolkit();
+        ShowError(message);
+    };
+    try {
+        TLinuxDesktop desktop(TLinuxDesktop::DefaultFolder(session.Name()));
+        // The running copy holds this for its whole life: a start that takes it is the only copy,
+        // and of two starts at the same moment only one can.
+        TDesktopLock lock(desktop.LockPath(), std::chrono::milliseconds(0));
+        TStartup startup(desktop, arguments);
+        startup.FindRunningInstance();
+        if (startup.FoundWindow() == 0 && !lock.Held())
+            startup.WaitForRunningInstance([&lock] { return lock.TryTake(); }, kAnswerWait);
+        startup.JoinCommandLine();
+        if (startup.FoundWindow() != 0) {
+            lock.Release();
+            startup.SetActivationTokens(
+                environment("XDG_ACTIVATION_TOKEN"), environment("DESKTOP_STARTUP_ID"));
+            return startup.RunHandOff(showError);
+        }
+        // A copy holds the lock but does not answer (stopped, hung): a second one would save over it.
+        if (!lock.Held()) {
+            showError(kNotAnswering);
+            return 1;
+        }
+        startToolkit();
+        return runApplication(desktop, startup);
     } catch (const std::exception& e) {
         showError(e.what());
     }

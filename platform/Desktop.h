@@ -12,6 +12,10 @@ inline constexpr uint32_t WM_TRAYPROBE = 0x8065;
 inline constexpr uint32_t WM_TRAYSHOW = 0x8066;
 inline constexpr uint32_t WM_TRAYCMDLINE = 0x8067;
 inline constexpr int64_t PROBE_REPLY = 3216;
+// Sent before WM_TRAYSHOW when the new start was given an activation token: wParam an atom
+// naming the token, lParam its kind. The running copy needs it to take the focus.
+inline constexpr uint32_t WM_TRAYTOKEN = 0x8068;
+enum class TActivationTokenKind : int64_t { Wayland = 1, StartupId = 2 };
 inline constexpr const char* kTrayClassName = "TfrmTray";
 
 // A top-level window of the desktop, as the desktop names it.

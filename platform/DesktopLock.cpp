@@ -15,17 +15,20 @@ TDesktopLock::TDesktopLock(const std::string& path, std::chrono::milliseconds wa
         RaiseOSError(errno);
     // flock has no time-out of its own; poll so the wait stays bounded.
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
-            FHeld = true;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return;
+    while (!TryTake() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+}
+
+bool TDesktopLock::TryTake()
+{
+    if (FFd < 0 || FHeld)
+        return FHeld;
+    int result = 0;
+    do
+        result = ::flock(FFd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    FHeld = result == 0;
+    return FHeld;
 }
 
 TDesktopLock::~TDesktopLock()

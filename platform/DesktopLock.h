@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-// An exclusive lock on a file, held from construction until Release or destruction. Two starts
-// on one desktop take it in turn, so the later one finds the earlier one's tray window. The
-// system drops it when the holder dies, so a killed copy never leaves it taken.
+// An exclusive lock on a file, held from construction until Release or destruction. The running
+// copy holds its desktop's lock for its whole life, so a start that takes it knows it is the
+// only copy. The system drops it when the holder dies, so a killed copy never leaves it taken.
 class TDesktopLock {
 public:
     // Waits at most `wait` for the lock; Held() tells whether it was had. Raises EOSError when
@@ -16,6 +16,8 @@ public:
     TDesktopLock& operator=(const TDesktopLock&) = delete;
 
     bool Held() const { return FHeld; }
+    // Takes the lock when it is free now (its holder gone); tells whether it is held.
+    bool TryTake();
     void Release();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "DesktopFrame.h"
 #include "DesktopSocket.h"
+#include "Errors.h"
 #include "LinuxDesktopWindow.h"
 #include "OSError.h"
 
@@ -56,25 +57,63 @@ int openPrivateFolder(const std::string& path)
     return fd;
 }
 
-std::string runtimeDir()
+bool isPrivateFolder(const std::string& path)
 {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) {
-        ::mkdir(dir, 0700);
-        return dir;
+    try {
+        ::close(openPrivateFolder(path));
+        return true;
+    } catch (const EOSError&) {
+        return false;
     }
-    // No runtime directory in the session: the same fallback as Qt's, a private folder in temp.
-    std::string user;
+}
+
+// The session's runtime directory, when it is a folder of ours (made when missing). After su or
+// sudo -E it is the other user's: then it is not used.
+bool isOwnRuntimeDir(const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info { };
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+std::string userName()
+{
     if (const passwd* entry = ::getpwuid(::geteuid()))
-        user = entry->pw_name;
-    else
-        user = std::to_string(::geteuid());
-    std::string temp = envOr("TMPDIR", "/tmp");
-    while (temp.size() > 1 && temp.back() == '/')
-        temp.pop_back();
-    const std::string dir = temp + "/runtime-" + user;
+        return entry->pw_name;
+    return std::to_string(::geteuid());
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::string TLinuxDesktop::RuntimeFolder()
+{
+    if (const std::string dir = envOr("XDG_RUNTIME_DIR", ""); isOwnRuntimeDir(dir))
+        return dir;
+    // Qt's own fallback, so both pick the same folder: a private one in temp.
+    const std::string temp = withoutTrailingSlashes(envOr("TMPDIR", "/tmp")) + "/runtime-" + userName();
+    if (isPrivateFolder(temp))
+        return temp;
+    // Someone else made that one first: a folder of ours in the cache folder, one per machine
+    // (a home shared over the network is seen by several).
+    const std::string cache = withoutTrailingSlashes(envOr("XDG_CACHE_HOME", envOr("HOME", "/") + "/.cache"));
+    ::mkdir(cache.c_str(), 0700);
+    char host[256] = "localhost";
+    ::gethostname(host, sizeof host - 1);
+    const std::string dir = cache + "/listamo-runtime-" + host;
     ::close(openPrivateFolder(dir));
     return dir;
 }
+
+namespace {
 
 // The display as a file-name part: an X display without its screen number (":0.0" and ":0" are
 // one server), other bytes escaped; a long one (a Wayland socket path) as its hash.
@@ -184,17 +223,15 @@ TLinuxDesktop::~TLinuxDesktop()
         ::close(FFolderFd);
 }
 
-std::string TLinuxDesktop::DefaultFolder()
+std::string TLinuxDesktop::DefaultFolder(const std::string& session)
 {
-    const std::string wayland = envOr("WAYLAND_DISPLAY", "");
-    const std::string display = wayland.empty() ? envOr("DISPLAY", "") : wayland;
-    return FolderFor(runtimeDir(), ::geteuid(), wayland.empty() ? display : "wayland:" + display);
+    return FolderFor(RuntimeFolder(), ::geteuid(), session);
 }
 
-std::string TLinuxDesktop::FolderFor(const std::string& runtimeDir, uid_t uid, const std::string& display)
+std::string TLinuxDesktop::FolderFor(const std::string& runtimeDir, uid_t uid, const std::string& session)
 {
-    const bool wayland = display.rfind("wayland:", 0) == 0;
-    const std::string key = wayland ? "w" + displayKey(display.substr(8), false) : displayKey(display, true);
+    const bool wayland = session.rfind("wayland:", 0) == 0;
+    const std::string key = wayland ? "w" + displayKey(session.substr(8), false) : displayKey(session, true);
     return runtimeDir + "/listamo-" + std::to_string(uid) + "-" + key;
 }
 

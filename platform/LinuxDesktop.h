@@ -21,16 +21,19 @@ public:
 
     // Uses (and makes when missing) the desktop's folder. Raises EOSError when the folder
     // cannot be made or is not ours alone.
-    explicit TLinuxDesktop(const std::string& folder = DefaultFolder());
+    explicit TLinuxDesktop(const std::string& folder);
     ~TLinuxDesktop() override;
     TLinuxDesktop(const TLinuxDesktop&) = delete;
     TLinuxDesktop& operator=(const TLinuxDesktop&) = delete;
 
-    // The folder for this process's user and display, under $XDG_RUNTIME_DIR or, without
-    // one, under <temp>/runtime-<user> as Qt chooses.
-    static std::string DefaultFolder();
-    // The folder for that runtime directory, user and display (WAYLAND_DISPLAY or DISPLAY).
-    static std::string FolderFor(const std::string& runtimeDir, uid_t uid, const std::string& display);
+    // A runtime folder of this user's: $XDG_RUNTIME_DIR when it is ours; else, as Qt chooses,
+    // <temp>/runtime-<user>; else, when another user made that one first, a folder in the cache
+    // folder. Raises EOSError only when not even that can be made.
+    static std::string RuntimeFolder();
+    // The folder for this process's user and that session (TDesktopSession::Name) in RuntimeFolder.
+    static std::string DefaultFolder(const std::string& session);
+    // The folder for that runtime directory, user and session.
+    static std::string FolderFor(const std::string& runtimeDir, uid_t uid, const std::string& session);
 
     const std::string& Folder() const { return FFolder; }
     // The file whose lock makes starts on this desktop take turns (TDesktopLock).

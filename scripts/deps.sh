@@ -3,10 +3,12 @@
 LISTAMO_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
+  qt6-wayland qt6-base-private-dev libwayland-dev wayland-protocols
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth openbox trayer xdotool x11-utils imagemagick
   dbus-daemon dbus-bin xfce4-panel
+  sway xwayland grim wtype dbus
   fonts-liberation2 desktop-file-utils hyperfine python3 time
   libqt6svg6 git dpkg-dev debhelper lintian appstream man-db groff-base
 )

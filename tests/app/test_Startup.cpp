@@ -93,13 +93,15 @@ struct HandOffFixture : testing::Test {
     TWindowHandle tray = 0;
     std::vector<std::string> errors;
 
-    int startWith(std::vector<std::string> arguments)
+    int startWith(
+        std::vector<std::string> arguments, std::string waylandToken = {}, std::string startupId = {})
     {
         desktop.AddWindow("Other", 0);
         tray = desktop.AddWindow("TfrmTray", PROBE_REPLY);
         TStartup startup(desktop, std::move(arguments));
         startup.FindRunningInstance();
         startup.JoinCommandLine();
+        startup.SetActivationTokens(std::move(waylandToken), std::move(startupId));
         EXPECT_EQ(startup.FoundWindow(), tray);
         desktop.Events.clear();
         return startup.RunHandOff([this](const std::string& message) { errors.push_back(message); });
@@ -115,6 +117,72 @@ TEST_F(HandOffFixture, WithoutArgumentsOnlyShows)
     EXPECT_EQ(desktop.Events[0].Message.Msg, WM_TRAYSHOW);
     EXPECT_TRUE(desktop.Atoms.empty());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandOffFixture, ActivationTokensGoAheadOfTheShowEachInAnAtomGoneAfterItsSend)
+{
+    const std::string longest(255, 't');
+    EXPECT_EQ(startWith({ "list.txt" }, "wayland-token", longest), 0);
+    ASSERT_EQ(desktop.Events.size(), 4u);
+    const struct {
+        bool posted;
+        uint32_t message;
+        std::string atom;
+        int64_t lParam;
+    } expected[] = {
+        { false, WM_TRAYTOKEN, "wayland-token", static_cast<int64_t>(TActivationTokenKind::Wayland) },
+        { false, WM_TRAYTOKEN, longest, static_cast<int64_t>(TActivationTokenKind::StartupId) },
+        { true, WM_TRAYSHOW, "", 0 },
+        { false, WM_TRAYCMDLINE, "list.txt", 0 },
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(desktop.Events[i].Kind == Event::Post, expected[i].posted) << i;
+        EXPECT_EQ(desktop.Events[i].Window, tray) << i;
+        EXPECT_EQ(desktop.Events[i].Message.Msg, expected[i].message) << i;
+        EXPECT_EQ(desktop.Events[i].AtomName, expected[i].atom) << i;
+        EXPECT_EQ(desktop.Events[i].Message.LParam, expected[i].lParam) << i;
+    }
+    EXPECT_TRUE(desktop.Atoms.empty());
+}
+
+TEST_F(HandOffFixture, ATokenThatCannotBeSentLeavesTheShowAlone)
+{
+    EXPECT_EQ(startWith({}, std::string(256, 't')), 0) << "too long for an atom";
+    ASSERT_EQ(desktop.Events.size(), 1u);
+    EXPECT_EQ(desktop.Events[0].Message.Msg, WM_TRAYSHOW);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(WaitForRunningInstance, LooksAgainUntilTheCopyAnswersItsHolderIsGoneOrTheTimeIsUp)
+{
+    using namespace std::chrono_literals;
+    // The copy holding the lock answers from the third look on.
+    TFakeDesktop desktop;
+    int looks = 0;
+    const auto tray = desktop.RegisterWindow("TfrmTray", [&](const TMessage& message) -> int64_t {
+        return message.Msg == WM_TRAYPROBE && ++looks >= 3 ? PROBE_REPLY : 0;
+    });
+    TStartup startup(desktop, {});
+    startup.FindRunningInstance();
+    startup.WaitForRunningInstance([] { return false; }, 10s);
+    EXPECT_EQ(startup.FoundWindow(), tray->Handle());
+    EXPECT_EQ(looks, 3);
+
+    // The holder goes: the start stops looking and builds.
+    TFakeDesktop empty;
+    TStartup builder(empty, {});
+    int asked = 0;
+    builder.WaitForRunningInstance([&] { return ++asked == 2; }, 10s);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(builder.FoundWindow(), 0u);
+
+    // Neither: the wait ends at its time.
+    const auto start = std::chrono::steady_clock::now();
+    builder.WaitForRunningInstance([] { return false; }, 300ms);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 300ms);
+    EXPECT_LT(waited, 5s);
+    EXPECT_EQ(builder.FoundWindow(), 0u);
 }
 
 TEST_F(HandOffFixture, ArgumentsFollowTheShowInAnAtomThatIsGoneAfterTheSend)

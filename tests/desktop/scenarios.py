@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import sessions
 import tray_hosts
 import window_handling
 from listamo import HEADER, LATER, Listamo, record, today
@@ -25,9 +26,10 @@ SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean
 SCENARIOS = {}
 
 
-def scenario(fn=None, *, tray_host=True):
+def scenario(fn=None, *, tray_host=True, desktop=Desktop):
     def register(fn):
         fn.tray_host = tray_host
+        fn.desktop = desktop
         SCENARIOS[fn.__name__] = fn
         return fn
 
@@ -304,6 +306,7 @@ def invalid_date(app, desk):
 
 SCENARIOS.update(tray_hosts.SCENARIOS)
 SCENARIOS.update(window_handling.SCENARIOS)
+sessions.register(scenario)
 
 
 class Timeout(Exception):
@@ -332,14 +335,19 @@ def main():
     signal.signal(signal.SIGINT, _raise_stop)
     signal.alarm(SCENARIO_TIMEOUT)
 
-    failed = None
-    run = SCENARIOS[args.name]
-    desktop = getattr(run, "desktop", None) or (lambda name, out: Desktop(name, out, tray_host=run.tray_host))
-    with desktop(args.name, args.out) as desk:
+    failed = skipped = None
+    chosen = SCENARIOS[args.name]
+    # The tray's scenarios make their desktop from a name and a folder alone.
+    tray_host = getattr(chosen, "tray_host", None)
+    make_desktop = getattr(chosen, "desktop", Desktop)
+    options = {} if tray_host is None else {"tray_host": tray_host}
+    with make_desktop(args.name, args.out, **options) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
         try:
-            run(app, desk)
+            chosen(app, desk)
+        except sessions.Skipped as e:
+            skipped = e
         except (Failure, Timeout, Exception) as e:  # noqa: B014 - report every kind alike
             failed = e
             traceback.print_exc()
@@ -363,6 +371,9 @@ def main():
                 for folder in ("work", "home"):
                     shutil.copytree(os.path.join(desk.root, folder), os.path.join(desk.log_dir, folder),
                                     symlinks=True, dirs_exist_ok=True)
+    if skipped is not None and failed is None:
+        print(f"SKIPPED {args.name}: {skipped}")
+        return sessions.SKIPPED
     if failed is not None:
         print(f"FAILED {args.name}: {failed}", file=sys.stderr)
         print(f"logs: {os.path.join(args.out, 'logs', args.name)}", file=sys.stderr)

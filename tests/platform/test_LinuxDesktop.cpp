@@ -1,6 +1,7 @@
 #include "ConnectionOutcome.h"
 #include "DesktopFrame.h"
 #include "DesktopLock.h"
+#include "DesktopSession.h"
 #include "DesktopSocket.h"
 #include "Errors.h"
 #include "LinuxDesktop.h"
@@ -12,7 +13,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -140,6 +144,106 @@ TEST(LinuxDesktopFolder, OneFolderPerUserAndDisplay)
     EXPECT_LT(longPath.size(), 40u);
     EXPECT_NE(TLinuxDesktop::FolderFor("/r", 5, "wayland:" + std::string(201, 'x')), longPath);
     EXPECT_EQ(TLinuxDesktop::FolderFor("/r", 5, ""), "/r/listamo-5-none");
+}
+
+TEST(DesktopSession, OneNamePerSessionWhateverTheSpelling)
+{
+    const std::string run = "/run/user/1000";
+    const struct {
+        const char* what;
+        std::string x11;
+        bool reachable;
+        std::string wayland;
+        std::string name;
+        bool x11Platform;
+    } cases[] = {
+        { "an X display", ":0", true, "", ":0", true },
+        { "its screen", ":0.1", true, "", ":0", true },
+        { "the local transport named", "unix:0", true, "", ":0", true },
+        { "named, with a screen", "unix:0.0", true, "", ":0", true },
+        { "another X display", ":1", true, "", ":1", true },
+        { "a display over the network stays its own", "localhost:10.0", true, "", "localhost:10", true },
+        { "a Wayland socket by name", "", false, "wayland-0", "wayland:/run/user/1000/wayland-0", false },
+        { "the same socket by path", "", false, "/run/user/1000/wayland-0",
+            "wayland:/run/user/1000/wayland-0", false },
+        { "another socket", "", false, "wayland-1", "wayland:/run/user/1000/wayland-1", false },
+        // Inside a Wayland session with XWayland: the X display names it, with or without WAYLAND_DISPLAY.
+        { "XWayland beside the socket", ":0", true, "wayland-0", ":0", true },
+        { "XWayland without WAYLAND_DISPLAY", ":0", false, "", ":0", true },
+        { "an X display that does not answer beside a socket", ":0", false, "wayland-0",
+            "wayland:/run/user/1000/wayland-0", false },
+        { "no display", "", false, "", "", false },
+    };
+    for (const auto& c : cases) {
+        const auto session = TDesktopSession::For(c.x11, c.reachable, c.wayland, run);
+        EXPECT_EQ(session.Name(), c.name) << c.what;
+        EXPECT_EQ(session.X11(), c.x11Platform) << c.what;
+    }
+    for (const char* odd : { "nonsense", ":", ":x", ":0.", ":0.x", ":99999999999" })
+        EXPECT_EQ(TDesktopSession::CanonicalX11Display(odd), odd) << "left as written";
+}
+
+struct RuntimeFolderTest : testing::Test {
+    TTempFolder temp { "listamo-runtime" };
+    std::map<std::string, std::optional<std::string>> saved;
+
+    void set(const char* name, const std::string& value)
+    {
+        if (!saved.count(name)) {
+            const char* old = std::getenv(name);
+            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+};
+
+TEST_F(RuntimeFolderTest, AFolderOfAnotherUserIsNotUsed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make folders of another user";
+    const std::string own = temp / "own";
+    const std::string foreign = temp / "foreign";
+    const std::string tmp = temp / "tmp";
+    const std::string cache = temp / "cache";
+    for (const auto& folder : { own, foreign, tmp })
+        ::mkdir(folder.c_str(), 0700);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    set("TMPDIR", tmp);
+    set("XDG_CACHE_HOME", cache);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string fallback = tmp + "/runtime-root";
+    const std::string last = cache + "/listamo-runtime-" + host;
+
+    set("XDG_RUNTIME_DIR", own);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), own);
+    set("XDG_RUNTIME_DIR", foreign);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), fallback) << "as Qt falls back";
+    struct stat info { };
+    ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    // The fallback made first by another user, or a link to elsewhere: a folder of ours instead.
+    ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), last);
+    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
+    ASSERT_EQ(::symlink(own.c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), last);
+    ASSERT_EQ(::lstat(last.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    // Nothing was put into the other user's folder.
+    EXPECT_TRUE(std::filesystem::is_empty(foreign));
 }
 
 TEST_F(LinuxDesktopTest, SendsAndPostsReachTheWindowOnTheGuiThread)
@@ -311,6 +415,97 @@ TEST_F(LinuxDesktopTest, AConnectionFromAnotherUserIsRefused)
     EXPECT_TRUE(received.empty());
 }
 
+// A socket in the desktop's folder that listens as the test says, and answers every frame with
+// the reply it is given; for the sender's own checks.
+struct ScriptedListener {
+    int Fd = -1;
+    TWindowHandle Handle = 0x77;
+
+    ScriptedListener(const std::string& folder)
+    {
+        Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        socklen_t length = 0;
+        MakeSocketAddress(folder, -1, WindowSocketName(kTrayClassName, Handle), address, length);
+        if (::bind(Fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+            ADD_FAILURE() << "bind: " << std::strerror(errno);
+    }
+    ~ScriptedListener() { ::close(Fd); }
+
+    // Accepts one connection, reads its frame and sends the reply; false when nothing came.
+    static bool Answer(int listener, const std::array<uint8_t, kFrameSize>& reply)
+    {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return false;
+        std::array<uint8_t, kFrameSize> frame {};
+        const bool read
+            = ::recv(fd, frame.data(), frame.size(), MSG_WAITALL) == static_cast<ssize_t>(frame.size());
+        ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(fd);
+        return read;
+    }
+};
+
+TEST_F(LinuxDesktopTest, ASenderTakesOnlyTheReplyToItsOwnMessage)
+{
+    ScriptedListener listener(folder);
+    ASSERT_EQ(::listen(listener.Fd, 4), 0);
+    const struct {
+        const char* what;
+        TDesktopFrame reply;
+        std::optional<int64_t> taken;
+    } cases[] = {
+        { "the reply to the probe", { TFrameKind::Reply, { WM_TRAYPROBE, 0, PROBE_REPLY } }, PROBE_REPLY },
+        { "a reply to another message", { TFrameKind::Reply, { WM_TRAYSHOW, 0, PROBE_REPLY } },
+            std::nullopt },
+        { "a send instead of a reply", { TFrameKind::Send, { WM_TRAYPROBE, 0, PROBE_REPLY } }, std::nullopt },
+        { "a post instead of a reply", { TFrameKind::Post, { WM_TRAYPROBE, 0, PROBE_REPLY } }, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        std::thread server([&] { ScriptedListener::Answer(listener.Fd, EncodeFrame(c.reply)); });
+        const auto reply = desktop.SendMessage(listener.Handle, { WM_TRAYPROBE, 0, 0 });
+        server.join();
+        EXPECT_EQ(reply, c.taken) << c.what;
+        if (!c.taken) {
+            EXPECT_EQ(desktop.LastError(), EPROTO) << c.what;
+        }
+    }
+}
+
+TEST_F(LinuxDesktopTest, ASenderRefusesAListenerOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Bound by us, so its file is ours and it is listed; but another user listens on it.
+    ScriptedListener listener(folder);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(10);
+        if (::listen(listener.Fd, 4) != 0)
+            ::_exit(11);
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+        // It answers as a running copy would: only the sender's check stands in the way.
+        ::_exit(ScriptedListener::Answer(
+                    listener.Fd, EncodeFrame({ TFrameKind::Reply, { WM_TRAYPROBE, 0, PROBE_REPLY } }))
+                ? 0
+                : 12);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user did not get to listen";
+    ::close(ready[0]);
+
+    EXPECT_EQ(desktop.EnumWindows(), std::vector<TWindowHandle> { listener.Handle });
+    EXPECT_EQ(desktop.SendMessage(listener.Handle, { WM_TRAYPROBE, 0, 0 }), std::nullopt);
+    EXPECT_EQ(desktop.LastError(), EACCES);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 TEST_F(LinuxDesktopTest, AFolderTooDeepForASocketPathStillWorks)
 {
     const std::string deep = temp / std::string(100, 'd');
@@ -364,9 +559,11 @@ TEST_F(LinuxDesktopTest, TheLockIsTakenInTurn)
     TDesktopLock second(desktop.LockPath(), 50ms);
     EXPECT_FALSE(second.Held());
     EXPECT_GE(Clock::now() - start, 50ms) << "it waited before giving up";
+    EXPECT_FALSE(second.TryTake()) << "the holder still lives";
     first.Release();
+    EXPECT_TRUE(second.TryTake()) << "the holder is gone";
     TDesktopLock third(desktop.LockPath(), 0ms);
-    EXPECT_TRUE(third.Held());
+    EXPECT_FALSE(third.Held());
 }
 
 } // namespace
