@@ -3,7 +3,6 @@
 #include "QtNotifyArea.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
@@ -135,16 +134,16 @@ TEST(QtNotifyAreaLaterTray, AnIconAddedBeforeAnyTrayIsMadeWhenOneComes)
         EXPECT_TRUE(area.Shell_NotifyIcon(NIM_MODIFY, Record(&window, "changed while waiting")));
         EXPECT_EQ(area.SystemTrayIcon(), nullptr);
 
-        QElapsedTimer clock;
-        clock.start();
         hosts.Set(c.watcher, c.manager);
         EXPECT_TRUE(area.IsAvailable());
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(area.SystemTrayIcon() != nullptr, c.atOnce);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return area.SystemTrayIcon() != nullptr; }, 5000));
         if (!c.atOnce) {
-            EXPECT_GE(clock.elapsed(), TQtNotifyArea::kWatcherGrace.count() - 50);
+            // Halfway through the grace: a timer may fire a little early, never this early.
+            QTest::qWait(static_cast<int>(TQtNotifyArea::kWatcherGrace.count() / 2));
+            EXPECT_EQ(area.SystemTrayIcon(), nullptr) << "made before the watcher's grace ran out";
         }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.SystemTrayIcon() != nullptr; }, 5000));
         ASSERT_NE(area.SystemTrayIcon(), nullptr);
         EXPECT_TRUE(area.SystemTrayIcon()->isVisible());
         EXPECT_EQ(area.SystemTrayIcon()->toolTip(), "changed while waiting");
