@@ -342,7 +342,7 @@ def xwayland_session(app, desk):
     print(f"the window of a start with DISPLAY={desk.x11_display} and WAYLAND_DISPLAY={desk.display}: {view}")
     check(view[4] == "xwayland", f"the window runs on {view[4]}, not on X11 through XWayland")
     wait_until(desk.tray_items, 10, "the item in swaybar's tray")
-    desk.swaymsg("[class=listamo] kill")
+    desk.swaymsg("[class=Listamo] kill")
     wait_until(lambda: todo_view() is None, 10, "the to-do window to hide")
 
     only_x11 = dict(env)
