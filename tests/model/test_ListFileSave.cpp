@@ -87,8 +87,8 @@ TEST(SaveToFile, WritesTheRecordLayoutAndReadsItBack)
     EXPECT_TRUE(loaded.Item(0).Completed);
     EXPECT_EQ(loaded.Item(1).Subject, "say \"hi\""); // a closing double quote survives
     EXPECT_EQ(loaded.Item(1).Description, "\xE9t\xE9, \"a\" b");
-    // A double quote before a comma ends the field on reading, and the rest shifts.
-    EXPECT_EQ(loaded.Item(2).Description, "he said \"no");
+    EXPECT_EQ(loaded.Item(2).Description, "he said \"no\",then left");
+    EXPECT_FALSE(loaded.Item(2).Completed);
 }
 
 // A large list is written in pieces; together they are exactly the list's text.
