@@ -119,10 +119,13 @@ TEST(SaveToFile, KeepsModeAndLinksAndGivesNewFilesTheUsualMode)
     const mode_t oldMask = ::umask(027);
     SaveToFile(ListOfSize(10, 'a'), path, Dates());
     EXPECT_EQ(Mode(path), 0640u);
+    // Bits the umask would take from a new file, and the setgid bit, stay too.
     ::umask(022);
-    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-    SaveToFile(ListOfSize(10, 'b'), path, Dates());
-    EXPECT_EQ(Mode(path), 0604u);
+    for (const mode_t mode : { 0604, 0664, 02664 }) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        SaveToFile(ListOfSize(10, 'b'), path, Dates());
+        EXPECT_EQ(Mode(path), mode) << std::oct << mode;
+    }
     ::umask(oldMask);
 
     ASSERT_EQ(::symlink("todo.txt", (folder / "link.txt").c_str()), 0);
