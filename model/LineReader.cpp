@@ -40,6 +40,7 @@ bool TLineReader::Fill()
         std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
         FEnd -= FBegin;
         FScanned -= FBegin;
+        FOffset += FBegin;
         FBegin = 0;
     }
     if (FEnd == FCapacity) {
@@ -64,8 +65,12 @@ bool TLineReader::Fill()
     }
 }
 
-void TLineReader::SkipByteOrderMark()
+// Skips a byte-order mark at the start of the file, once.
+void TLineReader::Start()
 {
+    if (FStarted)
+        return;
+    FStarted = true;
     while (FEnd - FBegin < 3 && Fill()) { }
     if (FEnd - FBegin >= 3 && std::memcmp(FBuffer.get() + FBegin, "\xEF\xBB\xBF", 3) == 0)
         FBegin += 3;
@@ -74,12 +79,12 @@ void TLineReader::SkipByteOrderMark()
 
 bool TLineReader::ReadLine(std::string_view& line)
 {
-    if (!FStarted) {
-        FStarted = true;
-        SkipByteOrderMark();
-    }
-    if (FDone || (FBegin == FEnd && !Fill()) || FBuffer[FBegin] == kCtrlZ) {
+    Start();
+    if (FDone || (FBegin == FEnd && !Fill()))
+        return false;
+    if (FBuffer[FBegin] == kCtrlZ) {
         FDone = true;
+        FStoppedBeforeEnd = FEnd - FBegin > 1 || Fill();
         return false;
     }
     size_t end = 0;
@@ -112,4 +117,22 @@ bool TLineReader::ReadLine(std::string_view& line)
         line = FScratch;
     }
     return true;
+}
+
+std::string_view TLineReader::Ahead()
+{
+    Start();
+    return std::string_view(FBuffer.get() + FBegin, FEnd - FBegin);
+}
+
+bool TLineReader::ReadAhead()
+{
+    Start();
+    return Fill();
+}
+
+void TLineReader::Skip(size_t count)
+{
+    FBegin += count;
+    FScanned = FBegin;
 }

@@ -5,6 +5,7 @@
 #include "DayTextCache.h"
 #include "Errors.h"
 #include "LineReader.h"
+#include "SavedRecordReader.h"
 #include "StrParser.h"
 
 #include <algorithm>
@@ -302,13 +303,36 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     DecodeDate(now, currentYear, month, day);
     TDateReadCache dateReader(dates, currentYear);
 
+    // A file that begins with the header SaveToFile writes is read record by record as
+    // SaveToFile lays records out wherever that layout fits, and line by line as below
+    // wherever it does not (see TSavedRecordReader for the rule and why it changes nothing the
+    // line-by-line reading gets right). Records of other files are read line by line only.
+    TSavedRecordReader savedRecords(reader, dateReader);
+    bool savedLayout = false;
+    {
+        const std::string header = std::string(kHeader).append(kLineBreak);
+        std::string_view ahead = reader.Ahead();
+        while (ahead.size() < header.size() && reader.ReadAhead())
+            ahead = reader.Ahead();
+        savedLayout = ahead.substr(0, header.size()) == header;
+    }
+    TSavedRecord saved;
+
     std::optional<TColumns> columns;
     std::vector<std::string_view> fields;
     // A record that is still short of fields, with the lines read for it joined by CR LF.
     std::string pending;
     TCSVFieldCounter pendingFields;
     std::string_view line;
-    while (reader.ReadLine(line)) {
+    for (;;) {
+        if (savedLayout && columns && pending.empty() && savedRecords.Read(saved)) {
+            TTodoItem& item = list.CreateItem(std::string(saved.Subject), std::string(saved.Description));
+            item.Completed = saved.Completed;
+            item.StartDate = saved.StartDate;
+            continue;
+        }
+        if (!reader.ReadLine(line))
+            break;
         if (!pending.empty()) {
             pending.append(kLineBreak).append(line);
             if (pendingFields.Count(pending) < columns->Count)
@@ -337,6 +361,9 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     // A file of blanks, control bytes or NULs (as a crash can leave) is not an empty list.
     if (!columns && status.st_size > 0)
         return TLoadResult::NoHeader;
+    // A record cut short, by the end of the file or a Ctrl-Z, or bytes a Ctrl-Z hid.
+    if (!pending.empty() || reader.StoppedBeforeEnd())
+        return TLoadResult::PartlyLoaded;
     return TLoadResult::Loaded;
 }
 

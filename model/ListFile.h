@@ -10,7 +10,10 @@ enum class TLoadResult {
     NoFile, // nothing at the path: nothing changed
     NoSubject, // the header has no SUBJECT column: nothing read
     NoHeader, // bytes, but not one line that is not blank: nothing read
-    Loaded, // read to the end (an incomplete last record is dropped)
+    Loaded, // read to the end
+    // Read only in part, with no error: the file ends inside a record that is still short of
+    // fields (it is dropped), or a Ctrl-Z ended it with bytes behind it. The items read stay.
+    PartlyLoaded,
 };
 
 // Appends the file's items to the list. Raises EInOutError or EConvertError; items read

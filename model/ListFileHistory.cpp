@@ -2,9 +2,17 @@
 
 #include "Errors.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +25,32 @@ std::string FileKey(const std::string& path)
     if (ec)
         key = fs::absolute(path, ec).lexically_normal();
     return key.string();
+}
+
+// A digest of the file's content; nullopt when it cannot be read.
+std::optional<uint64_t> DigestOf(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return std::nullopt;
+    std::vector<char> block(size_t { 1 } << 16);
+    uint64_t digest = 0;
+    for (;;) {
+        const ssize_t count = ::read(file, block.data(), block.size());
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(file);
+            return std::nullopt;
+        }
+        const uint64_t part
+            = std::hash<std::string_view>()(std::string_view(block.data(), static_cast<size_t>(count)));
+        digest = (digest ^ part) * 1099511628211ull + static_cast<uint64_t>(count);
+    }
+    ::close(file);
+    return digest;
 }
 
 std::string BackupCandidate(const std::string& path, int n)
@@ -49,20 +83,31 @@ TListFileHistory::TStamp TListFileHistory::StampOf(const std::string& path)
         return {};
     return { true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
         static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-        static_cast<int64_t>(st.st_mtim.tv_nsec) };
+        static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
+        static_cast<int64_t>(st.st_ctim.tv_nsec) };
+}
+
+TListFileHistory::TRecord TListFileHistory::RecordOf(const std::string& path, bool partlyRead)
+{
+    TRecord record { partlyRead, StampOf(path), std::nullopt };
+    // Two seconds: the coarsest clock of a file system in use (FAT's) and then some.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t lastChange = std::max(record.Stamp.ModifiedSec, record.Stamp.ChangedSec);
+    if (record.Stamp.Exists && static_cast<int64_t>(now.tv_sec) - lastChange < 2)
+        record.Digest = DigestOf(path);
+    return record;
 }
 
 void TListFileHistory::Read(const std::string& path, bool complete)
 {
-    TRecord& record = FFiles[FileKey(path)];
     // A complete read of a file read only in part before brings the rest into the list too.
-    record.PartlyRead = !complete;
-    record.Stamp = StampOf(path);
+    FFiles[FileKey(path)] = RecordOf(path, !complete);
 }
 
 void TListFileHistory::Written(const std::string& path)
 {
-    FFiles[FileKey(path)] = { false, StampOf(path) };
+    FFiles[FileKey(path)] = RecordOf(path, false);
 }
 
 TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
@@ -75,12 +120,12 @@ TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
     TKeepReason reason = TKeepReason::None;
     if (now.Exists && record.PartlyRead)
         reason = TKeepReason::PartlyRead;
-    else if (now.Exists && now != record.Stamp)
+    else if (now.Exists && (now != record.Stamp || (record.Digest && DigestOf(path) != record.Digest)))
         reason = TKeepReason::ChangedOnDisk;
     if (reason == TKeepReason::None)
         return {};
     TKeptFile kept { reason, CopyToFreeBackup(path) };
     // That content is safe now: a save that fails after this does not copy it a second time.
-    record = { false, now };
+    record = RecordOf(path, false);
     return kept;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 // Why a list file was copied before it was saved over.
@@ -34,7 +35,10 @@ public:
 
 private:
     // How the file looked: any write by another program changes its size, its modification
-    // time or, when it is replaced by a rename, its identity.
+    // or status-change time or, when it is replaced by a rename, its identity. Times come from
+    // a clock that moves in ticks (of a few milliseconds, or whole seconds on some file
+    // systems): a write in the same tick as the stamp leaves them as they were, so a stamp
+    // taken that close to the file's last change also holds a digest of its content.
     struct TStamp {
         bool Exists = false;
         uint64_t Device = 0;
@@ -42,13 +46,17 @@ private:
         int64_t Size = 0;
         int64_t ModifiedSec = 0;
         int64_t ModifiedNsec = 0;
+        int64_t ChangedSec = 0;
+        int64_t ChangedNsec = 0;
         bool operator==(const TStamp&) const = default;
     };
     struct TRecord {
         bool PartlyRead = false;
         TStamp Stamp;
+        std::optional<uint64_t> Digest; // of the content, when the stamp may miss a change
     };
 
+    static TRecord RecordOf(const std::string& path, bool partlyRead);
     static TStamp StampOf(const std::string& path);
 
     std::map<std::string, TRecord> FFiles;

@@ -613,7 +613,8 @@ void TfrmTodo::LoadFromFile(const std::string& path)
         FFileHistory.Read(path, !FileHasContent(path));
         break;
     case TLoadResult::NoHeader:
-        // Nothing was read from bytes that are there: keep them before saving over them.
+    case TLoadResult::PartlyLoaded:
+        // Bytes that are there were not read: keep them before saving over them.
         FFileHistory.Read(path, false);
         setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
         break;

@@ -3,9 +3,12 @@
 #include "ListFileHistory.h"
 #include "TempFolder.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,18 @@ TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
         const auto mtime = fs::last_write_time(path);
         WriteBytes(path, bytes);
         fs::last_write_time(path, mtime + std::chrono::seconds(1));
+    };
+    // Another program writes the same number of bytes over the file's own, within the clock
+    // tick, or the second, of the last read or write here: its times stay as they were.
+    const auto rewriteInPlace = [](const std::string& path, const std::string& bytes) {
+        struct stat before { };
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::pwrite(file, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ::close(file);
+        const timespec times[2] = { before.st_atim, before.st_mtim };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     };
     const std::vector<TCase> cases = {
         { "never read or written here", [](auto&, auto&) {}, TKeepReason::None, nullptr },
@@ -47,6 +62,18 @@ TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
                 rewrite(p, "theirs");
             },
             TKeepReason::ChangedOnDisk, "theirs" },
+        { "rewritten in place after it was read, same size and time",
+            [&](auto& h, auto& p) {
+                h.Read(p, true);
+                rewriteInPlace(p, "ORIGINAL");
+            },
+            TKeepReason::ChangedOnDisk, "ORIGINAL" },
+        { "rewritten in place after it was written, same size and time",
+            [&](auto& h, auto& p) {
+                h.Written(p);
+                rewriteInPlace(p, "0riginal");
+            },
+            TKeepReason::ChangedOnDisk, "0riginal" },
         { "replaced by one of the same size and time",
             [](auto& h, auto& p) {
                 h.Read(p, true);

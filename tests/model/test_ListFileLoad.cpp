@@ -83,13 +83,15 @@ TEST(LoadFromFile, FollowsTheReadingRules)
             { { "a", "", "3/14/03", false }, { "b", "first\r\n\r\n  \r\nlast", "3/14/03", false } } },
         { "no-final-line-break.txt", TLoadResult::Loaded,
             { { "a", "", "3/14/03", false }, { "b", "d", "3/14/03", true } } },
-        { "incomplete-last-record.txt", TLoadResult::Loaded, { { "a", "", "3/14/03", false } } },
-        { "ctrl-z.txt", TLoadResult::Loaded,
+        { "incomplete-last-record.txt", TLoadResult::PartlyLoaded, { { "a", "", "3/14/03", false } } },
+        { "ctrl-z.txt", TLoadResult::PartlyLoaded,
             { { "a\x1A"
                 "b",
                 "", "3/14/03", false } } },
+        // The first record is laid out as the program saves it, so its lone CRs are its own;
+        // the second ends in CR CR LF and reads line by line.
         { "lone-cr.txt", TLoadResult::Loaded,
-            { { "ab", "cd", "3/14/03", false }, { "e", "", "3/14/03", false } } },
+            { { "a\rb", "c\r\rd\r", "3/14/03", false }, { "e", "", "3/14/03", false } } },
         { "byte-order-mark.txt", TLoadResult::Loaded, { { "a", "", "3/14/03", false } } },
         { "no-subject-column.txt", TLoadResult::NoSubject, {} },
         { "blank-first-line.txt", TLoadResult::Loaded, { { "a", "", "3/14/03", false } } },
@@ -200,21 +202,27 @@ TEST(LoadFromFile, ReadsLinesOfAnyLengthWhereverTheyBreak)
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list.Item(0).Subject, subject);
     }
-    for (int shift = -2; shift <= 2; ++shift) {
-        // A CR LF, or a lone CR, inside the first record's description lands on either side of
-        // the 1 MiB mark.
-        const size_t mark = (size_t { 1 } << 20) + static_cast<size_t>(shift);
-        const size_t fill = mark - kHeader.size() - std::string("\"\",\"3/14/03\",\"d").size();
-        for (const std::string ending : { "\r\n", "\r" }) {
-            WriteBytes(path,
-                kHeader + "\"" + std::string(fill, 'x') + "\",\"3/14/03\",\"d" + ending + "e\",\"\"\r\n"
-                    + "\"a\",\"3/14/03\",\"\",\"\"\r\n");
-            TTodoList list;
-            LoadFromFile(list, path, Dates());
-            ASSERT_EQ(list.Count(), 2) << shift;
-            EXPECT_EQ(list.Item(0).Subject.size(), fill) << shift;
-            EXPECT_EQ(list.Item(0).Description, ending == "\r" ? "de" : "d\r\ne") << shift;
-            EXPECT_EQ(list.Item(1).Subject, "a") << shift;
+    // The header SaveToFile writes, whose records keep a lone CR, and one in lower case, whose
+    // records are read line by line and lose it.
+    for (const std::string& header : { kHeader, AsciiLowerCase(kHeader) }) {
+        const bool saved = header == kHeader;
+        for (int shift = -2; shift <= 2; ++shift) {
+            // A CR LF, or a lone CR, inside the first record's description lands on either side
+            // of the 1 MiB mark.
+            const size_t mark = (size_t { 1 } << 20) + static_cast<size_t>(shift);
+            const size_t fill = mark - header.size() - std::string("\"\",\"3/14/03\",\"d").size();
+            for (const std::string ending : { "\r\n", "\r" }) {
+                WriteBytes(path,
+                    header + "\"" + std::string(fill, 'x') + "\",\"3/14/03\",\"d" + ending + "e\",\"\"\r\n"
+                        + "\"a\",\"3/14/03\",\"\",\"\"\r\n");
+                TTodoList list;
+                LoadFromFile(list, path, Dates());
+                ASSERT_EQ(list.Count(), 2) << shift;
+                EXPECT_EQ(list.Item(0).Subject.size(), fill) << shift;
+                EXPECT_EQ(list.Item(0).Description, ending == "\r" ? (saved ? "d\re" : "de") : "d\r\ne")
+                    << shift;
+                EXPECT_EQ(list.Item(1).Subject, "a") << shift;
+            }
         }
     }
 }

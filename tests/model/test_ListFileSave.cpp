@@ -87,8 +87,8 @@ TEST(SaveToFile, WritesTheRecordLayoutAndReadsItBack)
     EXPECT_TRUE(loaded.Item(0).Completed);
     EXPECT_EQ(loaded.Item(1).Subject, "say \"hi\""); // a closing double quote survives
     EXPECT_EQ(loaded.Item(1).Description, "\xE9t\xE9, \"a\" b");
-    // A double quote before a comma ends the field on reading, and the rest shifts.
-    EXPECT_EQ(loaded.Item(2).Description, "he said \"no");
+    EXPECT_EQ(loaded.Item(2).Description, "he said \"no\",then left");
+    EXPECT_FALSE(loaded.Item(2).Completed);
 }
 
 // A large list is written in pieces; together they are exactly the list's text.
@@ -119,10 +119,13 @@ TEST(SaveToFile, KeepsModeAndLinksAndGivesNewFilesTheUsualMode)
     const mode_t oldMask = ::umask(027);
     SaveToFile(ListOfSize(10, 'a'), path, Dates());
     EXPECT_EQ(Mode(path), 0640u);
+    // Bits the umask would take from a new file, and the setgid bit, stay too.
     ::umask(022);
-    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
-    SaveToFile(ListOfSize(10, 'b'), path, Dates());
-    EXPECT_EQ(Mode(path), 0604u);
+    for (const mode_t mode : { 0604, 0664, 02664 }) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        SaveToFile(ListOfSize(10, 'b'), path, Dates());
+        EXPECT_EQ(Mode(path), mode) << std::oct << mode;
+    }
     ::umask(oldMask);
 
     ASSERT_EQ(::symlink("todo.txt", (folder / "link.txt").c_str()), 0);

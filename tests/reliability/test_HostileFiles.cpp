@@ -66,7 +66,8 @@ struct ModelLoad {
     TTodoList List;
     bool Complete() const
     {
-        return Message.empty() && Result != TLoadResult::NoSubject && Result != TLoadResult::NoHeader;
+        return Message.empty() && Result != TLoadResult::NoSubject && Result != TLoadResult::NoHeader
+            && Result != TLoadResult::PartlyLoaded;
     }
 };
 
@@ -153,6 +154,11 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         { "an invalid date late",
             [&](auto& p) { WriteBytes(p, kHeader + Records(1000, today) + Record("z", "2/30/24")); },
             "'2/30/24' is not a valid date", 1000 },
+        { "a last record cut short",
+            [&](auto& p) {
+                WriteBytes(p, kHeader + Records(1000, today) + "\"cut\",\"" + today + "\",\"never");
+            },
+            "", 1000 },
         { "bytes that are not UTF-8",
             [&](auto& p) { WriteBytes(p, kHeader + Record(notUtf8Subject, today, notUtf8Description)); }, "",
             1 },

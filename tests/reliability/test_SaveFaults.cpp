@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <random>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +102,21 @@ std::string InChild(const std::function<std::string()>& body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         report += " [child ended with status " + std::to_string(status) + "]";
     return report;
+}
+
+// From here on, every call of the system call number in this process fails with error.
+void FailSystemCall(long number, int error)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        throw std::runtime_error("cannot filter system calls");
 }
 
 // What a save did: "saved", or the error's code and message.
@@ -350,3 +370,24 @@ TEST(SaveUnderFaults, AFullDiskGivesDiskFullKeepsTheOldFileAndFreesItsSpace)
 }
 
 } // namespace
+
+// The disk reports an error when the new content is flushed to it: the save raises it, and the
+// old file stays whole with nothing left beside it.
+TEST(SaveUnderFaults, AFailedSyncRaisesItsErrorAndKeepsTheOldFile)
+{
+    TTempFolder temp;
+    const std::string path = temp / "todo.txt";
+    const std::string oldBytes = ListFileText(MakeList(3, 7), Dates());
+    WriteBytes(path, oldBytes);
+    const TTodoList newList = MakeList(1000, 9);
+    const std::string report = InChild([&] {
+        FailSystemCall(SYS_fsync, EIO);
+        std::string r = TrySave(newList, path) + "; ";
+        r += ReadBytes(path) == oldBytes ? "old file whole" : "old file changed";
+        for (const std::string& name : Entries(temp.Path()))
+            if (name != "todo.txt")
+                r += "; left " + name;
+        return r;
+    });
+    EXPECT_EQ(report, "1005 I/O error 1005; old file whole");
+}

@@ -141,6 +141,11 @@ TEST_F(TodoLifeCycle, PartlyReadFileIsKeptBeforeItIsSavedOver)
         { "invalid date", ListFile({ { "A", "3/14/24", "", "" }, { "B", "2024-03-14", "", "" } }), { "A" } },
         { "no SUBJECT column", "\"NAME\",\"START DATE\"\r\n\"A\",\"3/14/24\"\r\n", {} },
         { "no header, only NUL bytes", std::string(64, '\0'), {} },
+        { "cut inside a record", ListFile({ { "A", "3/14/24", "", "" } }) + "\"B\",\"3/14/24\",\"never",
+            { "A" } },
+        { "bytes behind a Ctrl-Z",
+            ListFile({ { "A", "3/14/24", "", "" } }) + "\x1A" + ListFile({ { "B", "3/14/24", "", "" } }),
+            { "A" } },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
