@@ -2,6 +2,7 @@
 #include "DesktopLock.h"
 #include "Guard.h"
 #include "LinuxDesktop.h"
+#include "QtFileWatcher.h"
 #include "QtNotifyArea.h"
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
@@ -95,6 +96,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup, TDesktopLock
     services.Stores = QtSettingsStoreFactory();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
+    services.ListWatcher = std::make_shared<TQtFileWatcher>();
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);

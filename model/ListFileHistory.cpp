@@ -84,3 +84,12 @@ TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
     record = { false, now };
     return kept;
 }
+
+bool TListFileHistory::ChangedOnDisk(const std::string& path) const
+{
+    const auto found = FFiles.find(FileKey(path));
+    if (found == FFiles.end())
+        return false;
+    const TStamp now = StampOf(path);
+    return now.Exists && now != found->second.Stamp;
+}

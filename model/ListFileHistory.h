@@ -31,6 +31,9 @@ public:
     // of it. Raises Exception when the copy cannot be made, so that the save does not go on.
     // A file this run never read or wrote is the user's choice to save over: nothing is kept.
     TKeptFile KeepBeforeSave(const std::string& path);
+    // True when a file is at the path now that differs from what this run last read or wrote
+    // there (also one that appeared where none was).
+    bool ChangedOnDisk(const std::string& path) const;
 
 private:
     // How the file looked: any write by another program changes its size, its modification

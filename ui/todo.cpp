@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -46,6 +48,9 @@ constexpr int kEditorMinHeight = 20;
 constexpr int kListHeight = 97;
 constexpr int kListRightGap = 119;
 constexpr int kIdmAlwaysOnTop = static_cast<int>(IDM_ALWAYS_ON_TOP);
+// How long the list file has to stay still after a change before it is read again, so that a
+// file written in pieces is read once, whole.
+constexpr int kRereadDelayMs = 300;
 
 const char* const kAllFilesFilter = "All files (*.*)|*.*";
 const char* const kNewSubject = "<<new>>";
@@ -117,7 +122,11 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     FormCreate();
 }
 
-TfrmTodo::~TfrmTodo() = default;
+TfrmTodo::~TfrmTodo()
+{
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->OnChange = nullptr;
+}
 
 void TfrmTodo::CreateControls()
 {
@@ -260,6 +269,13 @@ void TfrmTodo::CreateControls()
     resize(kDesignedClientSize);
     move(kDesignedPlace);
     PlacePanelControls();
+
+    FRereadTimer = new QTimer(this);
+    FRereadTimer->setSingleShot(true);
+    FRereadTimer->setInterval(kRereadDelayMs);
+    connect(FRereadTimer, &QTimer::timeout, this, [this] { RereadListFile(); });
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->OnChange = [this] { FRereadTimer->start(); };
 }
 
 void TfrmTodo::FormCreate()
@@ -288,6 +304,7 @@ void TfrmTodo::FormCreate()
         } else if (!FLoadPath.empty()) {
             FFileHistory.Read(FLoadPath, true); // no file yet: one that appears is another program's
         }
+        WatchListFile();
     });
 }
 
@@ -464,8 +481,10 @@ void TfrmTodo::todoboxCheckClick(int row)
     // The user's tick reaches the item at once, so no later refresh or save can lose it.
     Guard([&] {
         const int32_t p = FItems.IndexOfID(todobox->RowID(row));
-        if (p >= 0)
+        if (p >= 0) {
             FItems.Item(p).Completed = todobox->Checked(row);
+            FModified = true;
+        }
     });
 }
 
@@ -493,6 +512,7 @@ void TfrmTodo::MoveDays(int step)
         if (FItems.FCurrentIndex == -1)
             return;
         FItems.Item(FItems.FCurrentIndex).StartDate += step;
+        FModified = true;
         RefreshList();
         if (todobox->count() > 0)
             return;
@@ -540,7 +560,57 @@ void TfrmTodo::SaveToFile(const std::string& path)
         FServices.Dialogs->ShowMessage(this, KeptFileNotice(path, kept));
     ::SaveToFile(FItems, path, FDates);
     FFileHistory.Written(path);
+    FModified = false;
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+}
+
+void TfrmTodo::WatchListFile()
+{
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->Watch(FLoadPath);
+}
+
+void TfrmTodo::RereadListFile()
+{
+    Guard([&] {
+        // A box of ours is open: its handler goes on with the list as it is once the box
+        // closes, and the file is looked at after that.
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                connect(dialog, &QDialog::finished, FRereadTimer, qOverload<>(&QTimer::start),
+                    Qt::SingleShotConnection);
+            return;
+        }
+        // With changes of its own the list is not replaced: the save keeps the other version.
+        if (FModified || FLoadPath.empty() || !FFileHistory.ChangedOnDisk(FLoadPath))
+            return;
+        std::string selected;
+        const bool hadSelection = FItems.FCurrentIndex >= 0 && todobox->SelectedRow() >= 0;
+        if (hadSelection)
+            selected = FItems.Item(FItems.FCurrentIndex).Subject;
+        const auto showList = [&] {
+            RefreshList();
+            for (int row = 0; hadSelection && row < todobox->count(); ++row) {
+                const int32_t p = FItems.IndexOfID(todobox->RowID(row));
+                if (p >= 0 && FItems.Item(p).Subject == selected) {
+                    todobox->SelectRow(row);
+                    ShowCurrentItem();
+                    break;
+                }
+            }
+            emit ListReread();
+        };
+        // As at start: a read that fails leaves the items read so far, and the error shown.
+        FItems = TTodoList();
+        FItems.FCurrentIndex = -1;
+        try {
+            LoadFromFile(FLoadPath);
+        } catch (...) {
+            showList();
+            throw;
+        }
+        showList();
+    });
 }
 
 // Toolbar
@@ -574,6 +644,7 @@ void TfrmTodo::CommandAdd()
     item.StartDate = CombineDateTime(DateOf(datetime->DateTime()), TimeOf(FDates.Now()));
     todobox->AddRow(QString::fromLatin1(kNewSubject), item.ID, false);
     todobox->SelectRow(todobox->count() - 1);
+    FModified = true;
 }
 
 void TfrmTodo::CommandDelete()
@@ -589,8 +660,10 @@ void TfrmTodo::CommandDelete()
         SetEditorText({});
     todobox->SelectRow(p);
     const int32_t position = FItems.IndexOfID(id);
-    if (position >= 0)
+    if (position >= 0) {
         FItems.RemoveAt(position);
+        FModified = true;
+    }
     FItems.FCurrentIndex = -1;
 }
 
@@ -602,6 +675,7 @@ void TfrmTodo::CommandSave()
     const std::string path = PathOf(savedialog.FileName);
     SaveToFile(path);
     FLoadPath = path;
+    WatchListFile();
 }
 
 void TfrmTodo::CommandLoad()
@@ -610,8 +684,14 @@ void TfrmTodo::CommandLoad()
     if (!opendialog.Execute(this) || opendialog.FileName.isEmpty())
         return;
     const std::string path = PathOf(opendialog.FileName);
+    // Loading adds the file's items to the list, so items it held before are the list's own
+    // change to that file; so is all of it when the load fails and the path stays as it was.
+    const bool added = FItems.Count() > 0;
+    FModified = true;
     LoadFromFile(path);
+    FModified = added;
     FLoadPath = path;
+    WatchListFile();
     RefreshList();
 }
 
@@ -664,6 +744,7 @@ void TfrmTodo::todoboxDblClick()
         const std::string result = edited ? ToBytes(text) : subject;
         todobox->SetRowText(row, edited ? text : shown);
         FItems.Item(p).Subject = result;
+        FModified = FModified || edited;
     });
 }
 
@@ -673,8 +754,10 @@ void TfrmTodo::itemtextChange()
     if (FSettingEditor)
         return;
     Guard([&] {
-        if (FItems.FCurrentIndex != -1)
+        if (FItems.FCurrentIndex != -1) {
             FItems.Item(FItems.FCurrentIndex).Description = EditorText();
+            FModified = true;
+        }
     });
 }
 
@@ -756,6 +839,7 @@ void TfrmTodo::todoboxDragDrop(QObject* source, const QPoint& point)
         for (int row = 0; row < todobox->count(); ++row)
             ids.push_back(todobox->RowID(row));
         ArrangeItems(FItems, ids);
+        FModified = true;
         FItems.FCurrentIndex = currentID >= 0 ? FItems.IndexOfID(currentID) : -1;
     });
 }

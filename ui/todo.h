@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class TAppMessageHook;
 class TDatePicker;
 class THeaderSections;
@@ -94,6 +95,10 @@ public:
     const std::string& LoadPath() const { return FLoadPath; }
     bool StayOnTop() const { return FStayOnTop; }
 
+signals:
+    // The list was read again from its file after another program changed it.
+    void ListReread();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +115,8 @@ private:
     void ShowItem(const TTodoItem& item);
     void SetEditorText(const std::string& text);
     std::string EditorText() const;
+    void WatchListFile();
+    void RereadListFile();
 
     void CommandAdd();
     void CommandDelete();
@@ -128,4 +135,8 @@ private:
     TTodoList FItems;
     std::string FLoadPath;
     bool FSettingEditor = false;
+    // The list holds a change of the user's since it was last read from or written to its file.
+    bool FModified = false;
+    // Reads the list file again once it has been still for a moment.
+    QTimer* FRereadTimer = nullptr;
 };
