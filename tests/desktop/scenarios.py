@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import file_watch
 import tray_hosts
 from listamo import HEADER, LATER, Listamo, record, today
 from xdesktop import Desktop, Failure, check, wait_until
@@ -299,6 +300,7 @@ def invalid_date(app, desk):
 
 
 SCENARIOS.update(tray_hosts.SCENARIOS)
+SCENARIOS.update(file_watch.SCENARIOS)
 
 
 class Timeout(Exception):
