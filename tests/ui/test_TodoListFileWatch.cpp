@@ -103,7 +103,9 @@ TEST_F(TodoListFileWatch, AFileRewrittenElsewhereIsReadAgainWhileTheListHoldsNoC
         EXPECT_TRUE(Dialogs->Messages.empty());
         EXPECT_TRUE(Errors.empty());
 
-        // The close replaced the file by a new one; that one is watched now.
+        // The close replaced the file by a new one, which is not read back; that one is watched now.
+        QTest::qWait(kSettleMs);
+        EXPECT_EQ(Reads->count(), 1);
         Rewrite(ListFile({ { "Again", "3/14/24", "", "" } }));
         ASSERT_TRUE(WaitForReads(2));
         EXPECT_EQ(Rows(), (std::vector<std::string> { "Again" }));
