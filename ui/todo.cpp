@@ -584,10 +584,10 @@ void TfrmTodo::RereadListFile()
         // With changes of its own the list is not replaced: the save keeps the other version.
         if (FModified || FLoadPath.empty() || !FFileHistory.ChangedOnDisk(FLoadPath))
             return;
-        std::string selected;
-        const bool hadSelection = FItems.FCurrentIndex >= 0 && todobox->SelectedRow() >= 0;
-        if (hadSelection)
-            selected = FItems.Item(FItems.FCurrentIndex).Subject;
+        const int selectedRow = todobox->SelectedRow();
+        const int32_t selectedItem = selectedRow >= 0 ? FItems.IndexOfID(todobox->RowID(selectedRow)) : -1;
+        const bool hadSelection = selectedItem >= 0;
+        const std::string selected = hadSelection ? FItems.Item(selectedItem).Subject : std::string();
         const auto showList = [&] {
             RefreshList();
             for (int row = 0; hadSelection && row < todobox->count(); ++row) {
