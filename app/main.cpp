@@ -3,6 +3,7 @@
 #include "DesktopSession.h"
 #include "Guard.h"
 #include "LinuxDesktop.h"
+#include "QtFileWatcher.h"
 #include "QtNotifyArea.h"
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
@@ -121,6 +122,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     services.Stores = QtSettingsStoreFactory();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
+    services.ListWatcher = std::make_shared<TQtFileWatcher>();
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);

@@ -120,7 +120,7 @@ TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
     TKeepReason reason = TKeepReason::None;
     if (now.Exists && record.PartlyRead)
         reason = TKeepReason::PartlyRead;
-    else if (now.Exists && (now != record.Stamp || (record.Digest && DigestOf(path) != record.Digest)))
+    else if (Differs(record, now, path))
         reason = TKeepReason::ChangedOnDisk;
     if (reason == TKeepReason::None)
         return {};
@@ -128,4 +128,17 @@ TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
     // That content is safe now: a save that fails after this does not copy it a second time.
     record = RecordOf(path, false);
     return kept;
+}
+
+bool TListFileHistory::ChangedOnDisk(const std::string& path) const
+{
+    const auto found = FFiles.find(FileKey(path));
+    if (found == FFiles.end())
+        return false;
+    return Differs(found->second, StampOf(path), path);
+}
+
+bool TListFileHistory::Differs(const TRecord& record, const TStamp& now, const std::string& path)
+{
+    return now.Exists && (now != record.Stamp || (record.Digest && DigestOf(path) != record.Digest));
 }

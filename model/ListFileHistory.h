@@ -32,6 +32,9 @@ public:
     // of it. Raises Exception when the copy cannot be made, so that the save does not go on.
     // A file this run never read or wrote is the user's choice to save over: nothing is kept.
     TKeptFile KeepBeforeSave(const std::string& path);
+    // True when a file is at the path now that differs from what this run last read or wrote
+    // there (also one that appeared where none was).
+    bool ChangedOnDisk(const std::string& path) const;
 
 private:
     // How the file looked: any write by another program changes its size, its modification
@@ -58,6 +61,8 @@ private:
 
     static TRecord RecordOf(const std::string& path, bool partlyRead);
     static TStamp StampOf(const std::string& path);
+    // True when a file is at the path (stamped now) that is not the one the record holds.
+    static bool Differs(const TRecord& record, const TStamp& now, const std::string& path);
 
     std::map<std::string, TRecord> FFiles;
 };

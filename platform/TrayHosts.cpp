@@ -1,5 +1,6 @@
 #include "TrayHosts.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
@@ -13,9 +14,6 @@ namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // How long the start asks the bus whether the watcher is there; the answer is local.
 constexpr int kBusCallTimeoutMs = 2000;
-// The XEmbed selection has no cheap notification of its own for a client that does not own
-// it, so its owner is looked at this often.
-constexpr std::chrono::milliseconds kManagerPollInterval { 1000 };
 
 xcb_connection_t* X11Connection()
 {
@@ -35,6 +33,39 @@ int ScreenNumber()
     bool ok = false;
     const int screen = display.mid(dot + 1).toInt(&ok);
     return ok && screen >= 0 ? screen : 0;
+}
+
+uint32_t InternAtom(xcb_connection_t* connection, const QByteArray& name)
+{
+    uint32_t atom = XCB_ATOM_NONE;
+    const xcb_intern_atom_cookie_t cookie
+        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
+    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+        atom = reply->atom;
+        std::free(reply);
+    }
+    return atom;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* connection)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int n = ScreenNumber(); n > 0 && screens.rem > 0; --n)
+        xcb_screen_next(&screens);
+    return screens.rem > 0 ? screens.data->root : xcb_window_t { XCB_WINDOW_NONE };
+}
+
+// Adds to the events this client hears from a window, keeping those it heard already.
+void HearStructureOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const xcb_get_window_attributes_cookie_t cookie = xcb_get_window_attributes(connection, window);
+    if (xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(connection, cookie, nullptr)) {
+        mask |= reply->your_event_mask;
+        std::free(reply);
+    }
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
 }
 
 } // namespace
@@ -60,20 +91,24 @@ TTrayHosts::TTrayHosts(QObject* parent)
     }
 
     if (xcb_connection_t* connection = X11Connection()) {
-        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber());
-        const xcb_intern_atom_cookie_t cookie
-            = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
-        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-            FManagerAtom = reply->atom;
-            std::free(reply);
-        }
-        if (FManagerAtom != XCB_ATOM_NONE) {
-            FManagerPoll.setInterval(kManagerPollInterval);
-            connect(&FManagerPoll, &QTimer::timeout, this, &TTrayHosts::PollManager);
-            FManagerPoll.start();
-            PollManager();
+        FManagerAtom = InternAtom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
+        FManagerMessage = InternAtom(connection, "MANAGER");
+        const xcb_window_t root = RootWindow(connection);
+        if (FManagerAtom != XCB_ATOM_NONE && FManagerMessage != XCB_ATOM_NONE && root != XCB_WINDOW_NONE) {
+            // A tray that takes the selection says so to the root window's structure listeners;
+            // one that ends destroys the window that owned it. Nothing runs in between.
+            HearStructureOf(connection, root);
+            QCoreApplication::instance()->installNativeEventFilter(this);
+            FFiltering = true;
+            ReadManager();
         }
     }
+}
+
+TTrayHosts::~TTrayHosts()
+{
+    if (FFiltering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 TTrayHosts::TTrayHosts(NoWatching, QObject* parent)
@@ -89,19 +124,56 @@ void TTrayHosts::SetWatcher(bool present)
     emit Changed();
 }
 
-void TTrayHosts::PollManager()
+void TTrayHosts::ReadManager()
 {
     xcb_connection_t* connection = X11Connection();
     if (connection == nullptr)
         return;
-    bool owned = false;
-    const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection, FManagerAtom);
-    if (xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(connection, cookie, nullptr)) {
-        owned = reply->owner != XCB_WINDOW_NONE;
-        std::free(reply);
+    const auto selectionOwner = [&] {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection, FManagerAtom);
+        if (xcb_get_selection_owner_reply_t* reply
+            = xcb_get_selection_owner_reply(connection, cookie, nullptr)) {
+            owner = reply->owner;
+            std::free(reply);
+        }
+        return owner;
+    };
+    // An owner that went before it was listened to would never tell of its end: the owner is
+    // read again until it is the one listened to.
+    xcb_window_t owner = selectionOwner();
+    for (int tries = 0; owner != XCB_WINDOW_NONE && owner != FManagerWindow && tries < 3; ++tries) {
+        HearStructureOf(connection, owner);
+        FManagerWindow = owner;
+        owner = selectionOwner();
     }
+    FManagerWindow = owner;
+    const bool owned = owner != XCB_WINDOW_NONE;
     if (owned == FManager)
         return;
     FManager = owned;
     emit Changed();
+}
+
+bool TTrayHosts::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+        const auto* sent = static_cast<const xcb_client_message_event_t*>(message);
+        if (sent->type == FManagerMessage && sent->format == 32 && sent->data.data32[1] == FManagerAtom)
+            ReadManager();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        if (static_cast<const xcb_destroy_notify_event_t*>(message)->window == FManagerWindow
+            && FManagerWindow != XCB_WINDOW_NONE)
+            ReadManager();
+        break;
+    default:
+        break;
+    }
+    return false; // the toolkit's own tray support hears them too
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 
 class QDBusServiceWatcher;
@@ -9,12 +9,13 @@ class QDBusServiceWatcher;
 // Whether the desktop has a tray to take an icon, by either protocol: a StatusNotifierItem
 // watcher on the session bus, or an owner of the screen's XEmbed tray selection. Changed()
 // follows both, so that an icon can wait for a panel that starts after the program and see it
-// go and come back.
-class TTrayHosts : public QObject {
+// go and come back; both are told by the bus and the X server, never polled.
+class TTrayHosts : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
     explicit TTrayHosts(QObject* parent = nullptr);
+    ~TTrayHosts() override;
 
     // org.kde.StatusNotifierWatcher is on the session bus.
     virtual bool StatusNotifierWatcher() const { return FWatcher; }
@@ -35,12 +36,16 @@ protected:
 
 private:
     void SetWatcher(bool present);
-    void PollManager();
+    // Looks at the selection's owner, and asks to be told when that window goes.
+    void ReadManager();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     bool FWatcher = false;
     bool FManager = false;
     bool FSessionBus = false;
     QDBusServiceWatcher* FWatcherWatch = nullptr;
-    QTimer FManagerPoll;
-    uint32_t FManagerAtom = 0;
+    bool FFiltering = false;
+    uint32_t FManagerAtom = 0; // _NET_SYSTEM_TRAY_S<screen>
+    uint32_t FManagerMessage = 0; // MANAGER, which a new owner sends to the root window
+    uint32_t FManagerWindow = 0; // the owner last seen
 };

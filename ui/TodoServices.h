@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateText.h"
+#include "FileWatcher.h"
 #include "SettingsStore.h"
 #include "TodoDialogs.h"
 
@@ -17,4 +18,7 @@ struct TTodoServices {
     std::shared_ptr<ITodoDialogs> Dialogs;
     // Receives the tray tooltip summary at every closing; start-up connects the tray icon.
     std::function<void(const std::string&)> SetTrayToolTip;
+    // Tells when the list file changed on disk, so that the window can read it again; none
+    // watches nothing.
+    std::shared_ptr<IFileWatcher> ListWatcher;
 };

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +33,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -52,6 +54,9 @@ constexpr int kEditorMinHeight = 20;
 constexpr int kListHeight = 97;
 constexpr int kListRightGap = 119;
 constexpr int kIdmAlwaysOnTop = static_cast<int>(IDM_ALWAYS_ON_TOP);
+// How long the list file has to stay still after a change before it is read again, so that a
+// file written in pieces is read once, whole.
+constexpr int kRereadDelayMs = 300;
 
 const char* const kAllFilesFilter = "All files (*.*)|*.*";
 const char* const kNewSubject = "<<new>>";
@@ -126,7 +131,11 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     FormCreate();
 }
 
-TfrmTodo::~TfrmTodo() = default;
+TfrmTodo::~TfrmTodo()
+{
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->OnChange = nullptr;
+}
 
 void TfrmTodo::CreateControls()
 {
@@ -273,6 +282,13 @@ void TfrmTodo::CreateControls()
     resize(kDesignedClientSize);
     move(kDesignedPlace);
     PlacePanelControls();
+
+    FRereadTimer = new QTimer(this);
+    FRereadTimer->setSingleShot(true);
+    FRereadTimer->setInterval(kRereadDelayMs);
+    connect(FRereadTimer, &QTimer::timeout, this, [this] { RereadListFile(); });
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->OnChange = [this] { FRereadTimer->start(); };
 }
 
 void TfrmTodo::FormCreate()
@@ -304,6 +320,7 @@ void TfrmTodo::FormCreate()
         } else if (!FLoadPath.empty()) {
             FFileHistory.Read(FLoadPath, true); // no file yet: one that appears is another program's
         }
+        WatchListFile();
     });
 }
 
@@ -557,8 +574,10 @@ void TfrmTodo::todoboxCheckClick(int row)
     // The user's tick reaches the item at once, so no later refresh or save can lose it.
     Guard([&] {
         const int32_t p = FItems.IndexOfID(todobox->RowID(row));
-        if (p >= 0)
+        if (p >= 0) {
             FItems.Item(p).Completed = todobox->Checked(row);
+            FModified = true;
+        }
     });
 }
 
@@ -586,6 +605,7 @@ void TfrmTodo::MoveDays(int step)
         if (FItems.FCurrentIndex == -1)
             return;
         FItems.Item(FItems.FCurrentIndex).StartDate += step;
+        FModified = true;
         RefreshList();
         if (todobox->count() > 0)
             return;
@@ -632,6 +652,7 @@ void TfrmTodo::SaveToFile(const std::string& path)
     const TKeptFile kept = FFileHistory.KeepBeforeSave(path);
     ::SaveToFile(FItems, path, FDates);
     FFileHistory.Written(path);
+    FModified = false;
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
     // The next start reads this list's dates also when the locale has changed by then.
     StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
@@ -654,6 +675,55 @@ void TfrmTodo::TellKeptFile(const QString& notice)
         std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
         break;
     }
+}
+
+void TfrmTodo::WatchListFile()
+{
+    if (FServices.ListWatcher)
+        FServices.ListWatcher->Watch(FLoadPath);
+}
+
+void TfrmTodo::RereadListFile()
+{
+    Guard([&] {
+        // A box of ours is open: its handler goes on with the list as it is once the box
+        // closes, and the file is looked at after that.
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(box))
+                connect(dialog, &QDialog::finished, FRereadTimer, qOverload<>(&QTimer::start),
+                    Qt::SingleShotConnection);
+            return;
+        }
+        // With changes of its own the list is not replaced: the save keeps the other version.
+        if (FModified || FLoadPath.empty() || !FFileHistory.ChangedOnDisk(FLoadPath))
+            return;
+        const int selectedRow = todobox->SelectedRow();
+        const int32_t selectedItem = selectedRow >= 0 ? FItems.IndexOfID(todobox->RowID(selectedRow)) : -1;
+        const bool hadSelection = selectedItem >= 0;
+        const std::string selected = hadSelection ? FItems.Item(selectedItem).Subject : std::string();
+        const auto showList = [&] {
+            RefreshList();
+            for (int row = 0; hadSelection && row < todobox->count(); ++row) {
+                const int32_t p = FItems.IndexOfID(todobox->RowID(row));
+                if (p >= 0 && FItems.Item(p).Subject == selected) {
+                    todobox->SelectRow(row);
+                    ShowCurrentItem();
+                    break;
+                }
+            }
+            emit ListReread();
+        };
+        // As at start: a read that fails leaves the items read so far, and the error shown.
+        FItems = TTodoList();
+        SetCurrentIndex(-1);
+        try {
+            LoadFromFile(FLoadPath);
+        } catch (...) {
+            showList();
+            throw;
+        }
+        showList();
+    });
 }
 
 // Toolbar
@@ -687,6 +757,7 @@ void TfrmTodo::CommandAdd()
     item.StartDate = CombineDateTime(DateOf(datetime->DateTime()), TimeOf(FDates.Now()));
     todobox->AddRow(QString::fromLatin1(kNewSubject), item.ID, false);
     todobox->SelectRow(todobox->count() - 1);
+    FModified = true;
 }
 
 void TfrmTodo::CommandDelete()
@@ -702,8 +773,10 @@ void TfrmTodo::CommandDelete()
         SetEditorText({});
     todobox->SelectRow(p);
     const int32_t position = FItems.IndexOfID(id);
-    if (position >= 0)
+    if (position >= 0) {
         FItems.RemoveAt(position);
+        FModified = true;
+    }
     SetCurrentIndex(-1);
 }
 
@@ -715,6 +788,7 @@ void TfrmTodo::CommandSave()
     const std::string path = PathOf(savedialog.FileName);
     SaveToFile(path);
     FLoadPath = path;
+    WatchListFile();
 }
 
 void TfrmTodo::CommandLoad()
@@ -723,8 +797,14 @@ void TfrmTodo::CommandLoad()
     if (!opendialog.Execute(this) || opendialog.FileName.isEmpty())
         return;
     const std::string path = PathOf(opendialog.FileName);
+    // Loading adds the file's items to the list, so items it held before are the list's own
+    // change to that file; so is all of it when the load fails and the path stays as it was.
+    const bool added = FItems.Count() > 0;
+    FModified = true;
     LoadFromFile(path);
+    FModified = added;
     FLoadPath = path;
+    WatchListFile();
     RefreshList();
 }
 
@@ -777,6 +857,7 @@ void TfrmTodo::todoboxDblClick()
         const std::string result = edited ? ToBytes(text) : subject;
         todobox->SetRowText(row, edited ? text : shown);
         FItems.Item(p).Subject = result;
+        FModified = FModified || edited;
     });
 }
 
@@ -786,8 +867,10 @@ void TfrmTodo::itemtextChange()
     if (FSettingEditor)
         return;
     Guard([&] {
-        if (FItems.FCurrentIndex != -1)
+        if (FItems.FCurrentIndex != -1) {
             FItems.Item(FItems.FCurrentIndex).Description = EditorText();
+            FModified = true;
+        }
     });
 }
 
@@ -878,6 +961,7 @@ void TfrmTodo::todoboxDragDrop(QObject* source, const QPoint& point)
         for (int row = 0; row < todobox->count(); ++row)
             ids.push_back(todobox->RowID(row));
         ArrangeItems(FItems, ids);
+        FModified = true;
         SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
     });
 }

@@ -21,6 +21,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class TAppMessageHook;
 class TDatePicker;
 class THeaderSections;
@@ -103,6 +104,10 @@ public:
     const std::string& LoadPath() const { return FLoadPath; }
     bool StayOnTop() const { return FStayOnTop; }
 
+signals:
+    // The list was read again from its file after another program changed it.
+    void ListReread();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +133,8 @@ private:
     std::optional<QString> ClipboardText() const;
     std::string EditorText() const;
     void TellKeptFile(const QString& notice);
+    void WatchListFile();
+    void RereadListFile();
 
     void CommandAdd();
     void CommandDelete();
@@ -150,4 +157,8 @@ private:
     // current request has been answered, or not at all (the program is ending).
     enum class TNoticeTime { AfterSave, Queued, LogOnly };
     TNoticeTime FNoticeTime = TNoticeTime::AfterSave;
+    // The list holds a change of the user's since it was last read from or written to its file.
+    bool FModified = false;
+    // Reads the list file again once it has been still for a moment.
+    QTimer* FRereadTimer = nullptr;
 };

@@ -16,6 +16,7 @@ import sys
 import time
 import traceback
 
+import file_watch
 import sessions
 import tray_hosts
 import window_handling
@@ -306,6 +307,7 @@ def invalid_date(app, desk):
 
 SCENARIOS.update(tray_hosts.SCENARIOS)
 SCENARIOS.update(window_handling.SCENARIOS)
+SCENARIOS.update(file_watch.SCENARIOS)
 sessions.register(scenario)
 
 

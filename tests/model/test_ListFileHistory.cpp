@@ -13,7 +13,8 @@
 namespace fs = std::filesystem;
 
 // Before a save, the file is kept beside itself exactly when the save would lose what the list
-// does not hold: a file read only in part, or one that another program changed since.
+// does not hold: a file read only in part, or one that another program changed since. Only the
+// latter counts as changed on disk.
 TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
 {
     struct TCase {
@@ -104,6 +105,8 @@ TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
         TListFileHistory history;
         c.Before(history, path);
 
+        // What the window asks before it reads a changed file again.
+        EXPECT_EQ(history.ChangedOnDisk(path), c.Reason == TKeepReason::ChangedOnDisk);
         const TKeptFile kept = history.KeepBeforeSave(path);
         EXPECT_EQ(kept.Reason, c.Reason);
         if (c.Kept) {

@@ -59,6 +59,7 @@ protected:
         services.Stores = FakeStoreFactory(Settings);
         services.Dialogs = Dialogs;
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
+        services.ListWatcher = Watcher;
         Form = std::make_unique<TfrmTodo>(std::move(services));
         Form->show();
         QApplication::processEvents();
@@ -107,6 +108,7 @@ protected:
     TDateFormat DateFormat; // the locale's: m/d/yy unless a test says otherwise
     std::shared_ptr<TFakeSettings> Settings = std::make_shared<TFakeSettings>();
     std::shared_ptr<TFakeTodoDialogs> Dialogs = std::make_shared<TFakeTodoDialogs>();
+    std::shared_ptr<IFileWatcher> Watcher; // none: the list file is not watched
     std::vector<std::string> Errors;
     std::vector<std::string> ToolTips;
     std::unique_ptr<TfrmTodo> Form;
