@@ -144,7 +144,10 @@ TEST_F(TodoWindowState, AlwaysOnTopChangesTheWindowInPlace)
     QWindow* window = form.windowHandle();
     ASSERT_NE(window, nullptr);
     int hides = 0;
-    QObject::connect(window, &QWindow::visibleChanged, [&](bool visible) { hides += visible ? 0 : 1; });
+    // Disconnected at the end of the test, before the fixture closes the window.
+    QObject counting;
+    QObject::connect(
+        window, &QWindow::visibleChanged, &counting, [&](bool visible) { hides += visible ? 0 : 1; });
     for (bool on : { true, false, true, false }) {
         form.FAlwaysOnTopItem->trigger();
         QCoreApplication::sendPostedEvents();
