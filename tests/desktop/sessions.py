@@ -14,7 +14,7 @@ import socket
 import subprocess
 import time
 
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, wait_until
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, wait_until
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
@@ -124,7 +124,7 @@ def foreign_runtime(app, desk):
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
 
-class SwayDesktop:
+class SwayDesktop(Session):
     """Headless sway with swaybar as the tray host and a private session bus, all run as
     SESSION_USER with a fresh home and runtime folder; no X server."""
 
@@ -139,18 +139,6 @@ class SwayDesktop:
         self.program = os.path.join(self.root, "listamo")
         self.bus = f"unix:path={self.runtime}/bus"
         self.env = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def close(self):
         self._layout.close()

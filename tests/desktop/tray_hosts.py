@@ -64,17 +64,12 @@ class PanelDesktop(Desktop):
         self.panel = None
         self.bus = None
 
-    def __enter__(self):
-        try:
-            self._start_x()
-            self._start_bus()
-            self._start_window_manager()
-            if self.panel_at_start:
-                self.start_panel()
-        except BaseException:
-            self.close()
-            raise
-        return self
+    def _start(self):
+        self._start_x()
+        self._start_bus()
+        self._start_window_manager()
+        if self.panel_at_start:
+            self.start_panel()
 
     def _start_bus(self):
         path = os.path.join(self.root, "bus")

@@ -191,7 +191,24 @@ _TREE_LINE = re.compile(
 )
 
 
-class Desktop:
+class Session:
+    """A desktop used in a `with` block: _start() on entering, close() on leaving, and close() too
+    when the start fails half way, so that nothing it began stays running."""
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+class Desktop(Session):
     """Xvfb + openbox + trayer (unless told there is no tray) on a free display, and a sandboxed
     home for the program."""
 
@@ -219,20 +236,11 @@ class Desktop:
 
     # -- start and stop ------------------------------------------------------------------------
 
-    def __enter__(self):
-        try:
-            self._start_x()
-            self._start_window_manager()
-            if self.tray_host:
-                self._start_tray_host()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
+    def _start(self):
+        self._start_x()
+        self._start_window_manager()
+        if self.tray_host:
+            self._start_tray_host()
 
     def close(self):
         self.procs.stop_all()
