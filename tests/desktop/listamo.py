@@ -267,3 +267,17 @@ class Listamo:
     def open_tray_menu(self):
         self.click_tray(button=3)
         return self.wait_popup("the tray menu")
+
+    def choose_exit(self, proc):
+        """Chooses Exit by its key in the tray menu that is open: the program ends with exit code 0."""
+        self.desk.key("x")
+        rc = self.wait_exit(proc, timeout=10)
+        check(rc == 0, f"Exit ended the program with exit code {rc}")
+
+    def exit_and_start_again(self):
+        """Exit from the tray menu, then a new start of the program; returns its to-do window."""
+        self.open_tray_menu()
+        self.choose_exit(self.proc)
+        self.proc = None
+        self.start(name="listamo-again")
+        return self.wait_window()

@@ -152,14 +152,8 @@ def exit_saves(app, desk):
     _, menu = app.open_tray_menu()
     time.sleep(0.3)  # let it paint
     # The menu with the tray icon above it, as the README shows it.
-    shot = desk.capture()
-    left = max(0, menu.x - 16)
-    right = min(shot.width, menu.x + menu.width + 16)
-    bottom = min(shot.height, menu.y + menu.height + 16)
-    shot.crop(left, 0, right - left, bottom).save_png(os.path.join(desk.screenshot_dir, "tray-menu.png"))
-    desk.key("x")
-    rc = app.wait_exit(proc, timeout=10)
-    check(rc == 0, f"Exit ended the program with exit code {rc}")
+    desk.menu_picture(menu, app.wait_tray_icon()[1], "tray-menu.png")
+    app.choose_exit(proc)
     app.wait_file(app.path("todo.txt"), HEADER + record("Old item", today(), "kept")
                   + record("<<new>>", today(), "Added before exit"), timeout=1)
     app.wait_file(app.path("todo.txt.bak"), theirs, timeout=1)
@@ -178,7 +172,7 @@ def file_dialogs(app, desk):
     with open(other, "wb") as f:
         f.write(HEADER + record("From other", today(), "loaded"))
 
-    proc = app.start()
+    app.start()
     window = app.wait_window()
     app.wait_rows(window, 1)
 
@@ -196,13 +190,7 @@ def file_dialogs(app, desk):
     app.wait_hidden()
     app.wait_file(other, HEADER + first + record("From other", today(), "loaded"))
     app.wait_load_path(other)
-    app.open_tray_menu()
-    desk.key("x")
-    check(app.wait_exit(proc, timeout=10) == 0, "Exit did not end the program with exit code 0")
-
-    app.proc = None
-    app.start(name="listamo-again")
-    window = app.wait_window()
+    window = app.exit_and_start_again()
     app.wait_title(window, f"To do: {other}")
     app.wait_rows(window, 2)
 

@@ -223,21 +223,22 @@ def trayer(name, out_dir):
     return Desktop(name, out_dir, tray_host=True)
 
 
-def save_menu_picture(desk, menu, icon, filename):
-    """The menu with the icon it belongs to, as a person sees them."""
-    shot = desk.capture()
-    left = max(0, min(menu.x, icon[0]) - 16)
-    right = min(shot.width, max(menu.x + menu.width, icon[0]) + 16)
-    bottom = min(shot.height, menu.y + menu.height + 16)
-    path = os.path.join(desk.screenshot_dir, filename)
-    shot.crop(left, 0, right - left, bottom).save_png(path)
-    return path
-
-
 def wait_active(app, desk, timeout=5):
     window = app.wait_window(timeout=timeout)
     wait_until(lambda: desk.active_window() == app.todo_window(), timeout, "the to-do window to come forward")
     return window
+
+
+def exit_over_about(app, window, proc, open_menu, kept):
+    """Exit from the tray menu that open_menu() opens, with an item just added and the About box
+    open over the window: the program ends, and the list file holds the items `kept` and the new one."""
+    app.click_section(window, "Add")
+    app.wait_rows(window, len(kept) + 1)
+    app.click_section(window, "About")
+    app.wait_dialog("the About box over the window", title="About Listamo...")
+    open_menu()
+    app.choose_exit(proc)
+    app.wait_file(app.path("todo.txt"), HEADER + b"".join(kept) + record("<<new>>", today(), "<<extra>"), timeout=1)
 
 
 # -- the StatusNotifierItem path --------------------------------------------------------------
@@ -246,7 +247,8 @@ def wait_active(app, desk, timeout=5):
 @scenario(panel_first)
 def sni_panel(app, desk):
     """A panel that hosts StatusNotifierItems: the item, its clicks and the menu the panel draws."""
-    app.write_list([record("Old item", today(), "kept")])
+    kept = [record("Old item", today(), "kept")]
+    app.write_list(kept)
     proc = app.start()
     window = app.wait_window()
     item = wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the watcher")
@@ -272,7 +274,7 @@ def sni_panel(app, desk):
         return menu
 
     menu = open_menu()
-    save_menu_picture(desk, menu, icon, "sni-tray-menu.png")
+    desk.menu_picture(menu, icon[0], "sni-tray-menu.png")
     desk.key("s")
     window = wait_active(app, desk)
 
@@ -283,16 +285,7 @@ def sni_panel(app, desk):
     app.wait_dialog_gone(about)
 
     # Exit saves what the window holds, with the About box open over it.
-    app.click_section(window, "Add")
-    app.wait_rows(window, 2)
-    app.click_section(window, "About")
-    app.wait_dialog("the About box", title="About Listamo...")
-    open_menu()
-    desk.key("x")
-    rc = app.wait_exit(proc, timeout=10)
-    check(rc == 0, f"Exit ended the program with exit code {rc}")
-    app.wait_file(app.path("todo.txt"), HEADER + record("Old item", today(), "kept")
-                  + record("<<new>>", today(), "<<extra>"), timeout=1)
+    exit_over_about(app, window, proc, open_menu, kept)
     wait_until(lambda: not desk.registered_items(), 5, "the item to leave the watcher")
 
 
@@ -379,15 +372,9 @@ def tray_while_about(app, desk):
     desk.key("Escape")
     app.wait_dialog_gone(about)
 
-    app.click_section(window, "Add")
-    app.wait_rows(window, 1)
-    app.click_section(window, "About")
-    app.wait_dialog("the About box over the window", title="About Listamo...")
-    _, menu = app.open_tray_menu()
-    time.sleep(0.3)  # let it paint
-    _, x, y = app.wait_tray_icon()
-    save_menu_picture(desk, menu, (x, y), "tray-menu-over-about.png")
-    desk.key("x")
-    rc = app.wait_exit(proc, timeout=10)
-    check(rc == 0, f"Exit ended the program with exit code {rc}")
-    app.wait_file(app.path("todo.txt"), HEADER + record("<<new>>", today(), "<<extra>"), timeout=1)
+    def open_menu():
+        _, menu = app.open_tray_menu()
+        time.sleep(0.3)  # let it paint
+        desk.menu_picture(menu, app.wait_tray_icon()[1], "tray-menu-over-about.png")
+
+    exit_over_about(app, window, proc, open_menu, [])

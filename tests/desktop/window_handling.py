@@ -109,7 +109,7 @@ def real_drag(app, desk):
     day = today()
     a, b, c = record("A", day, "a"), record("B", day, "b"), record("C", day, "c")
     app.write_list([a, b, c])
-    proc = app.start()
+    app.start()
     window = app.wait_window()
     app.wait_rows(window, 3)
 
@@ -131,12 +131,7 @@ def real_drag(app, desk):
     app.wait_hidden()
     app.wait_file(app.path("todo.txt"), _in_list_order(b, c, a))
 
-    app.open_tray_menu()
-    desk.key("x")
-    check(app.wait_exit(proc, timeout=10) == 0, "Exit did not end the program with exit code 0")
-    app.proc = None
-    app.start(name="listamo-again")
-    window = app.wait_window()
+    window = app.exit_and_start_again()
     app.wait_rows(window, 3)
     desk.window_picture(window, "real_drag-restarted.png")
     app.close_window(window)

@@ -401,6 +401,16 @@ class Desktop(Session):
         shot.crop(x, y, width, height).save_png(path)
         return path
 
+    def menu_picture(self, menu, icon_x, filename):
+        """Saves an open menu with the top of the screen above it, where the icon it belongs to is."""
+        shot = self.capture()
+        left = max(0, min(menu.x, icon_x) - 16)
+        right = min(shot.width, max(menu.x + menu.width, icon_x) + 16)
+        bottom = min(shot.height, menu.y + menu.height + 16)
+        path = os.path.join(self.screenshot_dir, filename)
+        shot.crop(left, 0, right - left, bottom).save_png(path)
+        return path
+
     def window_type(self, window):
         return self.xprop(window, "_NET_WM_WINDOW_TYPE")
 
