@@ -5,15 +5,7 @@ editor, a sync tool) rewrites it, and the window follows. scenarios.py runs thes
 import os
 
 from listamo import HEADER, record, today
-from xdesktop import Desktop, check
-
-SCENARIOS = {}
-
-
-def scenario(fn):
-    fn.desktop = lambda name, out_dir: Desktop(name, out_dir, tray_host=True)
-    SCENARIOS[fn.__name__] = fn
-    return fn
+from xdesktop import check, scenario
 
 
 @scenario

@@ -16,25 +16,15 @@ import sys
 import time
 import traceback
 
-import file_watch
+# Imported for their scenarios, which they register beside these.
+import file_watch  # noqa: F401
 import sessions
-import tray_hosts
-import window_handling
+import tray_hosts  # noqa: F401
+import window_handling  # noqa: F401
 from listamo import HEADER, LATER, Listamo, record, today
-from xdesktop import Desktop, Failure, check, wait_until
+from xdesktop import SCENARIOS, Desktop, Failure, check, scenario, wait_until
 
 SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean-up always runs
-SCENARIOS = {}
-
-
-def scenario(fn=None, *, tray_host=True, desktop=Desktop):
-    def register(fn):
-        fn.tray_host = tray_host
-        fn.desktop = desktop
-        SCENARIOS[fn.__name__] = fn
-        return fn
-
-    return register(fn) if fn else register
 
 
 @scenario
@@ -238,7 +228,7 @@ def always_on_top(app, desk):
     wait_until(lambda: not desk.popups(), 5, "the menu to close")
 
 
-@scenario(tray_host=False)
+@scenario(desktop=Desktop.without_tray)
 def no_tray(app, desk):
     """A desktop without a tray: the window keeps its taskbar entry and a second start brings it back."""
     app.start()
@@ -293,12 +283,6 @@ def invalid_date(app, desk):
     check(app.read(backup) == original, "the kept original changed")
 
 
-SCENARIOS.update(tray_hosts.SCENARIOS)
-SCENARIOS.update(window_handling.SCENARIOS)
-SCENARIOS.update(file_watch.SCENARIOS)
-sessions.register(scenario)
-
-
 class Timeout(Exception):
     pass
 
@@ -327,11 +311,7 @@ def main():
 
     failed = skipped = None
     chosen = SCENARIOS[args.name]
-    # The tray's scenarios make their desktop from a name and a folder alone.
-    tray_host = getattr(chosen, "tray_host", None)
-    make_desktop = getattr(chosen, "desktop", Desktop)
-    options = {} if tray_host is None else {"tray_host": tray_host}
-    with make_desktop(args.name, args.out, **options) as desk:
+    with chosen.desktop(args.name, args.out) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
         try:

@@ -2,7 +2,7 @@
 not answer, a runtime folder of another user, and a Wayland session of its own (headless sway with
 its bar as the tray host, on a private session bus).
 
-scenarios.py runs them like its own; register() adds them to its table.
+scenarios.py runs them like its own.
 """
 
 import json
@@ -14,7 +14,7 @@ import socket
 import subprocess
 import time
 
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, wait_until
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, scenario, wait_until
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
@@ -38,6 +38,7 @@ def _start_again(app, desk, name, **env):
     return desk.procs.spawn(name, [app.program], changed, cwd=desk.work)
 
 
+@scenario
 def unix_display(app, desk):
     """Starts that spell the display another way (unix:N, :N.0) hand off to the copy started on :N,
     and the launcher's startup id goes to the window that comes forward."""
@@ -61,6 +62,7 @@ def unix_display(app, desk):
         app.wait_hidden()
 
 
+@scenario
 def stopped_copy(app, desk):
     """A start beside a stopped copy builds nothing: it says so in a box and ends with exit code 1."""
     first = app.start()
@@ -94,6 +96,7 @@ def stopped_copy(app, desk):
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
 
+@scenario
 def foreign_runtime(app, desk):
     """A runtime folder of another user, and a fallback folder another user made first: the program
     uses a private folder of its own, starts, and a second start still finds it."""
@@ -130,9 +133,9 @@ class SwayDesktop(Session):
 
     xwayland = False
 
-    def __init__(self, name, out_dir, tray_host=True):
+    def __init__(self, name, out_dir):
         # The folders, logs and screenshots as the X desktop lays them out.
-        self._layout = Desktop(name, out_dir, tray_host)
+        self._layout = Desktop(name, out_dir)
         for key in ("name", "log_dir", "screenshot_dir", "procs", "root", "home", "config", "runtime", "work"):
             setattr(self, key, getattr(self._layout, key))
         self.display = "wayland-1"
@@ -247,6 +250,7 @@ class SwayDesktop(Session):
         return path
 
 
+@scenario(desktop=SwayDesktop)
 def wayland_sway(app, desk):
     """On Wayland with no X server: the icon in swaybar's tray, a second start hands off, Exit saves."""
     if os.geteuid() != 0:
@@ -313,6 +317,7 @@ class SwayXDesktop(SwayDesktop):
     xwayland = True
 
 
+@scenario(desktop=SwayXDesktop)
 def xwayland_session(app, desk):
     """With XWayland beside the Wayland socket the program runs on X11, and a start given only
     DISPLAY finds the copy started with both."""
@@ -383,12 +388,3 @@ def choose_exit(desk, pid):
         except Failure:
             print(f"the menu took no key (attempt {attempt + 1}): views {desk.views()}")
     raise Failure("Exit could not be chosen from the tray menu")
-
-
-def register(scenario):
-    """Adds these scenarios to scenarios.py's table."""
-    scenario(unix_display)
-    scenario(stopped_copy)
-    scenario(foreign_runtime)
-    scenario(wayland_sway, desktop=SwayDesktop)
-    scenario(xwayland_session, desktop=SwayXDesktop)

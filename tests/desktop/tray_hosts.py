@@ -13,10 +13,8 @@ import subprocess
 import time
 from collections import Counter
 
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, wait_until
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, scenario, wait_until
 from listamo import HEADER, record, today
-
-SCENARIOS = {}
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 PANEL_HEIGHT = 28
@@ -42,17 +40,6 @@ PANEL_CONFIG = f"""<?xml version="1.0" encoding="UTF-8"?>
   </property>
 </channel>
 """
-
-
-def scenario(desktop):
-    """Registers a scenario that runs on the desktop that `desktop(name, out_dir)` makes."""
-
-    def register(fn):
-        fn.desktop = desktop
-        SCENARIOS[fn.__name__] = fn
-        return fn
-
-    return register
 
 
 class PanelDesktop(Desktop):
@@ -219,10 +206,6 @@ def panel_later(name, out_dir):
     return PanelDesktop(name, out_dir, panel=False)
 
 
-def trayer(name, out_dir):
-    return Desktop(name, out_dir, tray_host=True)
-
-
 def wait_active(app, desk, timeout=5):
     window = app.wait_window(timeout=timeout)
     wait_until(lambda: desk.active_window() == app.todo_window(), timeout, "the to-do window to come forward")
@@ -244,7 +227,7 @@ def exit_over_about(app, window, proc, open_menu, kept):
 # -- the StatusNotifierItem path --------------------------------------------------------------
 
 
-@scenario(panel_first)
+@scenario(desktop=panel_first)
 def sni_panel(app, desk):
     """A panel that hosts StatusNotifierItems: the item, its clicks and the menu the panel draws."""
     kept = [record("Old item", today(), "kept")]
@@ -289,7 +272,7 @@ def sni_panel(app, desk):
     wait_until(lambda: not desk.registered_items(), 5, "the item to leave the watcher")
 
 
-@scenario(panel_later)
+@scenario(desktop=panel_later)
 def sni_panel_later(app, desk):
     """The panel starts after the program, and restarts: the icon comes each time."""
     proc = app.start()
@@ -316,7 +299,7 @@ def sni_panel_later(app, desk):
 # -- the XEmbed path --------------------------------------------------------------------------
 
 
-@scenario(LateTrayerDesktop)
+@scenario(desktop=LateTrayerDesktop)
 def xembed_tray_later(app, desk):
     """trayer starts after the program, and restarts: the icon docks each time."""
     app.start()
@@ -332,7 +315,7 @@ def xembed_tray_later(app, desk):
     wait_active(app, desk)
 
 
-@scenario(trayer)
+@scenario
 def minimised_comes_back(app, desk):
     """A minimised window comes back in front on a second start and on a tray click."""
     first = app.start()
@@ -354,7 +337,7 @@ def minimised_comes_back(app, desk):
     check("_NET_WM_STATE_HIDDEN" not in desk.net_wm_state(window), "the window is still iconic")
 
 
-@scenario(trayer)
+@scenario
 def tray_while_about(app, desk):
     """With an About box open, a tray click shows the window and the tray menu's Exit saves."""
     proc = app.start()

@@ -1,22 +1,14 @@
 """Scenarios of the to-do window in a person's hands: the list's gestures, the focus around modal
 boxes, a real drag of a row, the window's band and its place on a scaled screen.
 
-scenarios.py runs them like its own; each is registered here in SCENARIOS.
+scenarios.py runs them like its own.
 """
 
 import datetime
 import time
 
 from listamo import EDITOR, HEADER, LATER, ROW_HEIGHT, LIST_TOP, record, row_centre, today
-from xdesktop import check, wait_until
-
-SCENARIOS = {}
-
-
-def scenario(fn):
-    fn.tray_host = True
-    SCENARIOS[fn.__name__] = fn
-    return fn
+from xdesktop import check, scenario, wait_until
 
 
 def _below_the_rows(rows):

@@ -29,6 +29,20 @@ COMMAND_TIMEOUT = 10  # seconds for any one helper command (xdotool, xprop, ...)
 
 _PR_SET_PDEATHSIG = 1
 
+SCENARIOS = {}  # every scenario by name; its `desktop` makes the desktop it runs on
+
+
+def scenario(fn=None, *, desktop=None):
+    """Registers a scenario, to run on the desktop that `desktop(name, out_dir)` makes: by default
+    an X desktop with a tray host."""
+
+    def register(fn):
+        fn.desktop = desktop or Desktop
+        SCENARIOS[fn.__name__] = fn
+        return fn
+
+    return register(fn) if fn else register
+
 
 class Failure(AssertionError):
     """A check that a person at the desktop would see failing."""
@@ -235,6 +249,10 @@ class Desktop(Session):
         self.env = None
 
     # -- start and stop ------------------------------------------------------------------------
+
+    @classmethod
+    def without_tray(cls, name, out_dir):
+        return cls(name, out_dir, tray_host=False)
 
     def _start(self):
         self._start_x()
