@@ -182,6 +182,11 @@ class Listamo:
     def wait_dialog_gone(self, dialog, timeout=10):
         wait_until(lambda: dialog not in self.dialogs(), timeout, "the dialog to close")
 
+    def open_window_menu(self):
+        """Right-clicks the toolbar strip, beside its sections: the window's own menu opens."""
+        self.desk.click(self.wait_window(), 330, 12, button=3)
+        return self.wait_popup("the window's menu")
+
     def close_window(self, window):
         """Clicks the close button on the window manager's title bar."""
         self.desk.click_at(*self.desk.close_button(window))

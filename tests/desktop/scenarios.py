@@ -200,8 +200,7 @@ def always_on_top(app, desk):
     wait_until(in_top_band, 5, "the window to start in the top band")
 
     def open_menu():
-        desk.click(app.wait_window(), 330, 12, button=3)  # the toolbar strip
-        _, g = app.wait_popup("the window's menu")
+        _, g = app.open_window_menu()
         time.sleep(0.2)  # let it paint
         return desk.capture().crop(g.x, g.y, g.width, g.height)
 

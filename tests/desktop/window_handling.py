@@ -7,7 +7,7 @@ scenarios.py runs them like its own.
 import datetime
 import time
 
-from listamo import EDITOR, HEADER, LATER, ROW_HEIGHT, LIST_TOP, record, row_centre, today
+from listamo import EDITOR, HEADER, LATER, record, row_centre, today
 from xdesktop import check, scenario, wait_until
 
 
@@ -107,7 +107,7 @@ def real_drag(app, desk):
 
     g = desk.geometry(window)
     x, y = row_centre(0)
-    target_y = LIST_TOP + 2 + 3 * ROW_HEIGHT + ROW_HEIGHT // 2  # below the last row
+    _, target_y = row_centre(3)  # below the last row
     desk.xdotool("mousemove", str(g.x + x), str(g.y + y), "mousedown", "1")
     try:
         for step in range(1, 11):  # a person's drag: many small moves
@@ -146,8 +146,7 @@ def on_top_keeps_off_taskbar(app, desk):
         return desk.net_wm_state(now) if now else set()
 
     for above in (True, False, True):
-        desk.click(app.wait_window(), 330, 12, button=3)  # the toolbar strip: the window's own menu
-        app.wait_popup("the window's menu")
+        app.open_window_menu()
         desk.key("t")
         wait_until(lambda: not desk.popups(), 5, "the menu to close")
         wait_until(lambda: ("_NET_WM_STATE_ABOVE" in state()) == above, 5,
