@@ -84,7 +84,7 @@ def stopped_copy(app, desk):
         check(len(desk.tray_icons()) == 1, f"tray icons: {desk.tray_icons()}")
         time.sleep(0.3)  # let it paint
         desk.window_picture(told, "stopped_copy-box.png")
-        desk.activate(told)
+        desk.click_title(told)
         desk.key("Return")
         rc = app.wait_exit(second, timeout=5)
         check(rc == 1, f"the start beside a stopped copy ended with exit code {rc}")

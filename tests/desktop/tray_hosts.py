@@ -322,7 +322,7 @@ def minimised_comes_back(app, desk):
     window = app.wait_window()
 
     def minimise():
-        desk.xdotool("windowminimize", str(app.todo_window()))
+        desk.click_at(*desk.iconify_button(app.todo_window()))
         wait_until(lambda: app.todo_window() is None, 5, "the window to be minimised")
 
     minimise()
@@ -351,7 +351,7 @@ def tray_while_about(app, desk):
     app.click_tray()
     window = app.wait_window()
     check(about in app.dialogs(), "the About box closed")
-    desk.activate(about)
+    desk.click_title(about)
     desk.key("Escape")
     app.wait_dialog_gone(about)
 

@@ -396,16 +396,28 @@ class Desktop(Session):
         m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", self.xprop(window, "_NET_FRAME_EXTENTS"))
         return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
 
+    def title_bar(self, window, from_right):
+        """A point halfway down a window's title bar, `from_right` pixels left of its frame's right end."""
+        g = self.geometry(window)
+        _, right, top, _ = self.frame_extents(window)
+        check(top >= 10, f"window {window} has no title bar")
+        return g.x + g.width + right - from_right, g.y - top + top // 2
+
     def close_button(self, window):
         """Where openbox's default theme puts a window's close button: the right end of its title bar.
 
         Clicked rather than Alt+F4, whose key press openbox now and then lets through to the window
         while it moves the focus, so that nothing closes.
         """
-        g = self.geometry(window)
-        _, right, top, _ = self.frame_extents(window)
-        check(top >= 10, f"window {window} has no title bar")
-        return g.x + g.width + right - 1 - 10, g.y - top + top // 2
+        return self.title_bar(window, 11)
+
+    def iconify_button(self, window):
+        """Openbox's default theme puts iconify, maximise and close at the title bar's right end, 16 pixels apart."""
+        return self.title_bar(window, 11 + 2 * 16)
+
+    def click_title(self, window):
+        """Brings a window forward as a person does: a click on the middle of its title bar."""
+        self.click_at(*self.title_bar(window, self.geometry(window).width // 2))
 
     def window_picture(self, window, filename):
         """Saves a window with its frame, as a person sees it, beside the screenshots."""
