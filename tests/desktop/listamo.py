@@ -120,8 +120,9 @@ class Listamo:
 
     # -- process -------------------------------------------------------------------------------
 
-    def start(self, *args, name="listamo"):
-        proc = self.desk.start_program(self.program, args, name=name)
+    def start(self, *args, name="listamo", env=None):
+        """Starts the program in the desktop's environment, or in `env` when given."""
+        proc = self.desk.start_program(self.program, args, name=name, env=env)
         if self.proc is None:
             self.proc = proc
         return proc

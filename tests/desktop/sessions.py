@@ -21,21 +21,11 @@ from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, scenario
 SESSION_USER = 65534
 SKIPPED = 77  # the exit status CTest takes for a skipped scenario
 ITEMS_PROPERTY = ["org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"]
+TODO_TITLES = ("Listamo", "To do: todo.txt")
 
 
 class Skipped(Exception):
     pass
-
-
-def _start_again(app, desk, name, **env):
-    """Starts the program once more with these variables changed; a value None removes one."""
-    changed = dict(desk.env)
-    for key, value in env.items():
-        if value is None:
-            changed.pop(key, None)
-        else:
-            changed[key] = value
-    return desk.procs.spawn(name, [app.program], changed, cwd=desk.work)
 
 
 @scenario
@@ -49,8 +39,8 @@ def unix_display(app, desk):
     number = desk.display.lstrip(":")
     for spelling in (f"unix:{number}", f":{number}.0"):
         startup_id = f"launcher-{spelling.replace(':', '_')}_TIME0"
-        second = _start_again(app, desk, f"second-{spelling.replace(':', '_')}", DISPLAY=spelling,
-                              DESKTOP_STARTUP_ID=startup_id)
+        second = app.start(name=f"second-{spelling.replace(':', '_')}",
+                           env=dict(desk.env, DISPLAY=spelling, DESKTOP_STARTUP_ID=startup_id))
         rc = app.wait_exit(second, timeout=5)
         print(f"a start with DISPLAY={spelling}: exit code {rc}")
         check(rc == 0, f"the start with DISPLAY={spelling} ended with {rc}")
@@ -70,7 +60,7 @@ def stopped_copy(app, desk):
     os.kill(first.pid, signal.SIGSTOP)
     try:
         began = time.monotonic()
-        second = _start_again(app, desk, "second-start")
+        second = app.start(name="second-start")
 
         def box():
             for w in desk.search("--onlyvisible", "--pid", str(second.pid)):
@@ -91,7 +81,7 @@ def stopped_copy(app, desk):
     finally:
         os.kill(first.pid, signal.SIGCONT)
     # Going on again, the copy answers the next start as before.
-    third = _start_again(app, desk, "second-after-cont")
+    third = app.start(name="second-after-cont")
     check(app.wait_exit(third, timeout=10) == 0, "the start after SIGCONT did not hand off")
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
@@ -227,6 +217,13 @@ class SwayDesktop(Session):
         walk(tree)
         return found
 
+    def todo_view(self, pids):
+        """The to-do window of one of these processes, as views() gives it; None while none shows."""
+        for view in self.views():
+            if view[0] in pids and view[1] in TODO_TITLES:
+                return view
+        return None
+
     def key(self, *keys):
         for k in keys:
             self.run("wtype", *(["-k", k] if len(k) > 1 else [k]))
@@ -259,10 +256,7 @@ def wayland_sway(app, desk):
     pid = first.pid
 
     def todo_view():
-        for view in desk.views():
-            if view[0] in app.copies() and view[1] in ("Listamo", "To do: todo.txt"):
-                return view
-        return None
+        return desk.todo_view(app.copies())
 
     view = wait_until(todo_view, 15, "the to-do window in sway")
     check(view[4] == "xdg_shell", f"the window runs on {view[4]}, not natively on Wayland")
@@ -279,7 +273,7 @@ def wayland_sway(app, desk):
     # The socket by its path this time.
     env = dict(desk.env, WAYLAND_DISPLAY=os.path.join(desk.runtime, desk.display))
     began = time.monotonic()
-    second = desk.start_program(app.program, name="second-start", env=env)
+    second = app.start(name="second-start", env=env)
     rc = app.wait_exit(second, timeout=10)
     print(f"second start: exit code {rc} after {time.monotonic() - began:.2f} s")
     check(rc == 0, f"the second start ended with {rc}")
@@ -296,7 +290,7 @@ def wayland_sway(app, desk):
     desk.swaymsg("workspace 2")
     wait_until(lambda: not (todo_view() or [0, 0, 0, True])[3], 5, "the focus to leave the window")
     env = dict(desk.env, XDG_ACTIVATION_TOKEN=desk.run(helper).strip())
-    launched = desk.start_program(app.program, name="second-start-launched", env=env)
+    launched = app.start(name="second-start-launched", env=env)
     check(app.wait_exit(launched, timeout=10) == 0, "the start with a token did not hand off")
     wait_until(lambda: (todo_view() or [0, 0, 0, False])[3], 10,
                "the window to take the focus with the launcher's token")
@@ -322,14 +316,10 @@ def xwayland_session(app, desk):
     """With XWayland beside the Wayland socket the program runs on X11, and a start given only
     DISPLAY finds the copy started with both."""
     env = dict(desk.env, DISPLAY=desk.x11_display)
-    first = desk.start_program(app.program, env=env)
-    app.proc = first
+    first = app.start(env=env)
 
     def todo_view():
-        for view in desk.views():
-            if view[0] == first.pid and view[1] in ("Listamo", "To do: todo.txt"):
-                return view
-        return None
+        return desk.todo_view([first.pid])
 
     view = wait_until(todo_view, 20, "the to-do window in sway")
     print(f"the window of a start with DISPLAY={desk.x11_display} and WAYLAND_DISPLAY={desk.display}: {view}")
@@ -340,7 +330,7 @@ def xwayland_session(app, desk):
 
     only_x11 = dict(env)
     del only_x11["WAYLAND_DISPLAY"]
-    second = desk.start_program(app.program, name="second-start", env=only_x11)
+    second = app.start(name="second-start", env=only_x11)
     rc = app.wait_exit(second, timeout=10)
     check(rc == 0, f"the start with only DISPLAY ended with {rc}")
     wait_until(todo_view, 10, "the to-do window to come back")
@@ -377,7 +367,7 @@ def choose_exit(desk, pid):
     for attempt in range(3):
         desk.dbus(service, path, "org.kde.StatusNotifierItem.ContextMenu", "int32:1000", "int32:10")
         # The key goes to the menu only once it has the focus.
-        wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in ("Listamo", "To do: todo.txt")
+        wait_until(lambda: [v for v in desk.views() if v[0] == pid and v[1] not in TODO_TITLES
                             and v[3]], 10, "the tray menu with the focus")
         time.sleep(0.3)
         desk.screenshot("wayland_sway-menu.png")

@@ -334,8 +334,8 @@ class Desktop(Session):
 
     # -- the program ---------------------------------------------------------------------------
 
-    def start_program(self, program, args=(), name="listamo"):
-        return self.procs.spawn(name, [program, *args], self.env, cwd=self.work)
+    def start_program(self, program, args=(), name="listamo", env=None):
+        return self.procs.spawn(name, [program, *args], env or self.env, cwd=self.work)
 
     def program_processes(self, program):
         """Pids of the program running in this desktop (by executable and this runtime folder)."""
