@@ -260,10 +260,17 @@ def sni_panel(app, desk):
     desk.menu_picture(menu, icon[0], "sni-tray-menu.png")
     desk.key("s")
     window = wait_active(app, desk)
+    app.close_window(window)
+    app.wait_hidden()
 
+    # With the About box open, a click on the icon shows the window and leaves the box open.
     open_menu()
     desk.key("a")
     about = app.wait_dialog("the About box", title="About Listamo...")
+    desk.click_at(*icon)
+    window = app.wait_window()
+    check(about in app.dialogs(), "the About box closed")
+    desk.click_title(about)
     desk.key("Escape")
     app.wait_dialog_gone(about)
 
@@ -339,7 +346,8 @@ def minimised_comes_back(app, desk):
 
 @scenario
 def tray_while_about(app, desk):
-    """With an About box open, a tray click shows the window and the tray menu's Exit saves."""
+    """With an About box open, a tray click shows the window and the tray menu's Exit saves (as
+    sni_panel does on the other protocol)."""
     proc = app.start()
     window = app.wait_window()
     app.close_window(window)
