@@ -7,20 +7,19 @@ scenarios.py runs them like its own.
 
 import json
 import os
-import re
 import shutil
 import signal
 import socket
 import subprocess
 import time
 
+from tray_hosts import WATCHER, SessionBus
 from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, scenario, wait_until
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
 SESSION_USER = 65534
 SKIPPED = 77  # the exit status CTest takes for a skipped scenario
-ITEMS_PROPERTY = ["org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"]
 TODO_TITLES = ("Listamo", "To do: todo.txt")
 
 
@@ -117,7 +116,7 @@ def foreign_runtime(app, desk):
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
 
-class SwayDesktop(Session):
+class SwayDesktop(Session, SessionBus):
     """Headless sway with swaybar as the tray host and a private session bus, all run as
     SESSION_USER with a fresh home and runtime folder; no X server."""
 
@@ -165,7 +164,7 @@ class SwayDesktop(Session):
         # No DISPLAY: nothing but the Wayland socket, named as a session names it.
         self.env = dict(base, WAYLAND_DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus)
         wait_until(lambda: os.path.exists(f"{self.runtime}/{self.display}") and self._ipc(), 15, "sway")
-        wait_until(lambda: self.has_name("org.kde.StatusNotifierWatcher"), 15, "swaybar's tray")
+        wait_until(lambda: self.bus_has(WATCHER), 15, "swaybar's tray")
         if self.xwayland:
             # The X display sway gives its clients; Xwayland itself starts on the first connection.
             told = os.path.join(self.root, "display")
@@ -184,23 +183,10 @@ class SwayDesktop(Session):
             raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace').strip()}")
         return result.stdout.decode(errors="replace")
 
+    run_text = run
+
     def swaymsg(self, *args):
         return self.run("swaymsg", "-s", self._ipc(), *args)
-
-    def dbus(self, destination, path, method, *args, check_rc=True):
-        return self.run("dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method, *args,
-                        check_rc=check_rc)
-
-    def has_name(self, name):
-        out = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                        f"string:{name}", check_rc=False)
-        return "boolean true" in out
-
-    def tray_items(self):
-        out = self.dbus("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                        "org.freedesktop.DBus.Properties.Get", *(f"string:{s}" for s in ITEMS_PROPERTY),
-                        check_rc=False)
-        return re.findall(r'string "([^"]+)"', out)
 
     def views(self):
         """Every window sway shows: (pid, title, app id, focused, shell)."""
@@ -260,7 +246,7 @@ def wayland_sway(app, desk):
 
     view = wait_until(todo_view, 15, "the to-do window in sway")
     check(view[4] == "xdg_shell", f"the window runs on {view[4]}, not natively on Wayland")
-    wait_until(desk.tray_items, 10, "the item in swaybar's tray")
+    wait_until(desk.registered_items, 10, "the item in swaybar's tray")
     time.sleep(0.5)  # let the bar draw it
     desk.screenshot("wayland_sway-tray.png")
 
@@ -302,7 +288,7 @@ def wayland_sway(app, desk):
     choose_exit(desk, pid)
     check(app.wait_exit(first, timeout=10) == 0, "Exit did not end the program with exit code 0")
     check(os.path.exists(saved), "Exit did not save the list")
-    wait_until(lambda: not desk.tray_items(), 5, "the item to leave the tray")
+    wait_until(lambda: not desk.registered_items(), 5, "the item to leave the tray")
 
 
 class SwayXDesktop(SwayDesktop):
@@ -324,7 +310,7 @@ def xwayland_session(app, desk):
     view = wait_until(todo_view, 20, "the to-do window in sway")
     print(f"the window of a start with DISPLAY={desk.x11_display} and WAYLAND_DISPLAY={desk.display}: {view}")
     check(view[4] == "xwayland", f"the window runs on {view[4]}, not on X11 through XWayland")
-    wait_until(desk.tray_items, 10, "the item in swaybar's tray")
+    wait_until(desk.registered_items, 10, "the item in swaybar's tray")
     desk.swaymsg("[class=Listamo] kill")
     wait_until(lambda: todo_view() is None, 10, "the to-do window to hide")
 
@@ -342,23 +328,15 @@ def xwayland_session(app, desk):
 def choose_exit(desk, pid):
     """Chooses Exit in the item's menu: from the exported menu when there is one (as a panel that
     draws menus does), otherwise from the menu the program opens on the panel's ContextMenu call."""
-    service, path = desk.tray_items()[0].split("/", 1)
-    path = "/" + path
-    menu = re.search(r'object path "([^"]+)"', desk.dbus(
-        service, path, "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem", "string:Menu",
-        check_rc=False))
-    if menu and menu.group(1) != "/NO_DBUSMENU":
-        layout = desk.dbus(service, menu.group(1), "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1",
-                           "array:string:label")
-        # Each item: its id, then its properties; the mnemonic is marked with "_".
-        items = []
-        for item, properties in re.findall(r'int32 (\d+)\s+array \[(.*?)\]', layout, re.S):
-            label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', properties)
-            if label:
-                items.append((int(item), label.group(1).replace("_", "").replace("&", "")))
-        ids = [item for item, label in items if label == "Exit"]
+    item = desk.registered_items()[0]
+    service, path = item
+    menu = desk.item_property(item, "Menu")
+    if menu and menu != "/NO_DBUSMENU":
+        # The mnemonic is marked with "_".
+        items = [(ident, label.replace("_", "").replace("&", "")) for ident, label in desk.menu_items(item) if label]
+        ids = [ident for ident, label in items if label == "Exit"]
         check(ids, f"no Exit in the exported menu: {items}")
-        desk.dbus(service, menu.group(1), "com.canonical.dbusmenu.Event", f"int32:{ids[0]}", "string:clicked",
+        desk.dbus(service, menu, "com.canonical.dbusmenu.Event", f"int32:{ids[0]}", "string:clicked",
                   "variant:int32:0", "uint32:0")
         return
     # swaybar asks for the context menu on a right click. wtype's keyboard is a new device on a

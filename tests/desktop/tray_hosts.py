@@ -9,11 +9,10 @@ runs these beside its own.
 
 import os
 import re
-import subprocess
 import time
 from collections import Counter
 
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, scenario, wait_until
+from xdesktop import Desktop, check, scenario, wait_until
 from listamo import HEADER, record, today
 
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -42,7 +41,60 @@ PANEL_CONFIG = f"""<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-class PanelDesktop(Desktop):
+class SessionBus:
+    """What a desktop's private session bus tells of StatusNotifierItems, through dbus-send.
+
+    The desktop gives run_text(*argv, check_rc), which runs a command on that bus."""
+
+    def dbus(self, destination, path, method, *args, check_rc=True):
+        return self.run_text("dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
+                             *args, check_rc=check_rc)
+
+    def bus_has(self, name):
+        out = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                        f"string:{name}", check_rc=False)
+        return "boolean true" in out
+
+    def property(self, service, path, interface, name):
+        """A property's value as dbus-send prints it after "variant"; None when there is none."""
+        out = self.dbus(service, path, "org.freedesktop.DBus.Properties.Get", f"string:{interface}",
+                        f"string:{name}", check_rc=False)
+        _, found, value = out.partition("variant")
+        return value.strip() if found else None
+
+    def registered_items(self):
+        """The items the watcher knows, as (bus name, object path)."""
+        if not self.bus_has(WATCHER):
+            return []
+        out = self.property(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems") or ""
+        items = []
+        for entry in re.findall(r'string "([^"]+)"', out):
+            name, _, path = entry.partition("/")
+            items.append((name, "/" + path if path else "/StatusNotifierItem"))
+        return items
+
+    def item_property(self, item, name):
+        """A string or object path property of the item, unquoted."""
+        value = self.property(item[0], item[1], "org.kde.StatusNotifierItem", name)
+        m = re.fullmatch(r'(?:string|object path) "(.*)"', value or "", re.S)
+        return m.group(1) if m else value
+
+    def menu_items(self, item):
+        """The entries of the menu the item exports, top to bottom, as (id, label): the label as the
+        item gives it, with "_" before the mnemonic; "" for a separator."""
+        menu = self.item_property(item, "Menu")
+        out = self.dbus(item[0], menu, "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1", "array:string:")
+        entries = []
+        # The root first, then its entries in order.
+        for entry in re.split(r"struct \{", out)[2:]:
+            ident = re.match(r"\s*int32 (\d+)", entry)
+            label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', entry)
+            separator = re.search(r'string "type"\s+variant\s+string "separator"', entry)
+            entries.append((int(ident.group(1)), "" if separator else (label.group(1) if label else None)))
+        return entries
+
+
+class PanelDesktop(Desktop, SessionBus):
     """Xvfb, openbox, a private session bus and xfce4-panel (unless it is to start later)."""
 
     def __init__(self, name, out_dir, panel=True):
@@ -85,63 +137,18 @@ class PanelDesktop(Desktop):
 
     # -- the bus -------------------------------------------------------------------------------
 
-    def dbus(self, *args, literal=True):
-        reply = "--print-reply=literal" if literal else "--print-reply"
-        result = subprocess.run(["dbus-send", "--session", reply, *args], env=self.env,
-                                capture_output=True, timeout=COMMAND_TIMEOUT)
-        if result.returncode != 0:
-            raise Failure(f"dbus-send {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
-        return result.stdout.decode(errors="replace")
-
-    def bus_has(self, name):
-        out = self.dbus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus.NameHasOwner", f"string:{name}")
-        return "true" in out
-
-    def property(self, service, path, interface, name):
-        return self.dbus(f"--dest={service}", path, "org.freedesktop.DBus.Properties.Get",
-                         f"string:{interface}", f"string:{name}").strip()
-
-    def registered_items(self):
-        """The items the watcher knows, as (bus name, object path)."""
-        if not self.bus_has(WATCHER):
-            return []
-        out = self.property(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems")
-        items = []
-        for entry in re.findall(r"[:\w.\-]+(?:/[\w/]+)?", out):
-            if "StatusNotifierItem" in entry or entry.startswith(":"):
-                name, _, path = entry.partition("/")
-                items.append((name, "/" + path if path else "/StatusNotifierItem"))
-        return items
+    def run_text(self, *argv, check_rc=True):
+        return self.run(*argv, check_rc=check_rc).decode(errors="replace")
 
     def item_of(self, pid):
         """The item registered by the process `pid`."""
         for name, path in self.registered_items():
-            out = self.dbus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+            out = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus.GetConnectionUnixProcessID", f"string:{name}")
             m = re.search(r"uint32 (\d+)", out)
             if m and int(m.group(1)) == pid:
                 return name, path
         return None
-
-    def item_property(self, item, name):
-        # The literal reply: "variant" and the value.
-        out = self.property(item[0], item[1], "org.kde.StatusNotifierItem", name)
-        kind, _, value = out.partition(" ")
-        return value.strip() if kind == "variant" else out
-
-    def menu_labels(self, item):
-        """The labels of the menu the item exports, top to bottom ("" for a separator)."""
-        menu = self.item_property(item, "Menu")
-        out = self.dbus(f"--dest={item[0]}", menu, "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1",
-                        "array:string:", literal=False)
-        labels = []
-        # The root first, then its entries in order.
-        for entry in re.split(r"struct \{", out)[2:]:
-            label = re.search(r'string "label"\s+variant\s+string "([^"]*)"', entry)
-            separator = re.search(r'string "type"\s+variant\s+string "separator"', entry)
-            labels.append("" if separator else (label.group(1) if label else None))
-        return labels
 
     # -- the panel -----------------------------------------------------------------------------
 
@@ -237,7 +244,7 @@ def sni_panel(app, desk):
     item = wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the watcher")
     check(desk.item_property(item, "Title") == "Listamo", f"the item's title is {desk.item_property(item, 'Title')!r}")
     check(desk.item_property(item, "Id") == "Listamo", f"the item's id is {desk.item_property(item, 'Id')!r}")
-    labels = desk.menu_labels(item)
+    labels = [label for _, label in desk.menu_items(item)]
     check(labels == ["_About", "", "_Show", "E_xit"], f"the exported menu reads {labels}")
     check("_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window),
           "the window has a taskbar entry although the tray icon shows")
