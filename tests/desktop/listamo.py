@@ -155,6 +155,13 @@ class Listamo:
     def wait_window(self, timeout=10):
         return wait_until(self.todo_window, timeout, "the to-do window to show")
 
+    def wait_active(self, timeout=5):
+        """Waits for the to-do window to show and come forward; returns it."""
+        window = self.wait_window(timeout=timeout)
+        wait_until(lambda: self.desk.active_window() == self.todo_window(), timeout,
+                   "the to-do window to come forward")
+        return window
+
     def wait_hidden(self, timeout=10):
         wait_until(lambda: self.todo_window() is None, timeout, "the to-do window to hide")
 

@@ -213,12 +213,6 @@ def panel_later(name, out_dir):
     return PanelDesktop(name, out_dir, panel=False)
 
 
-def wait_active(app, desk, timeout=5):
-    window = app.wait_window(timeout=timeout)
-    wait_until(lambda: desk.active_window() == app.todo_window(), timeout, "the to-do window to come forward")
-    return window
-
-
 def exit_over_about(app, window, proc, open_menu, kept):
     """Exit from the tray menu that open_menu() opens, with an item just added and the About box
     open over the window: the program ends, and the list file holds the items `kept` and the new one."""
@@ -253,7 +247,7 @@ def sni_panel(app, desk):
     app.wait_hidden()
     icon = desk.wait_panel_icon()
     desk.click_at(*icon)
-    wait_active(app, desk)
+    app.wait_active()
     app.close_window(app.todo_window())
     app.wait_hidden()
 
@@ -266,7 +260,7 @@ def sni_panel(app, desk):
     menu = open_menu()
     desk.menu_picture(menu, icon[0], "sni-tray-menu.png")
     desk.key("s")
-    window = wait_active(app, desk)
+    window = app.wait_active()
     app.close_window(window)
     app.wait_hidden()
 
@@ -307,7 +301,7 @@ def sni_panel_later(app, desk):
     wait_until(lambda: desk.item_of(proc.pid), 10, "the program's item at the restarted panel's watcher")
     icon = desk.wait_panel_icon()
     desk.click_at(*icon)
-    wait_active(app, desk)
+    app.wait_active()
 
 
 # -- the XEmbed path --------------------------------------------------------------------------
@@ -326,7 +320,7 @@ def xembed_tray_later(app, desk):
     desk.stop_trayer()
     desk.start_trayer()
     app.click_tray()
-    wait_active(app, desk)
+    app.wait_active()
 
 
 @scenario
@@ -342,12 +336,12 @@ def minimised_comes_back(app, desk):
     minimise()
     second = app.start(name="second-start")
     check(app.wait_exit(second, timeout=5) == 0, "the second start did not end with exit code 0")
-    window = wait_active(app, desk)
+    window = app.wait_active()
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
     minimise()
     app.click_tray()
-    window = wait_active(app, desk)
+    window = app.wait_active()
     check("_NET_WM_STATE_HIDDEN" not in desk.net_wm_state(window), "the window is still iconic")
 
 
