@@ -195,6 +195,11 @@ class Listamo:
         self.desk.click(self.wait_window(), 330, 12, button=3)
         return self.wait_popup("the window's menu")
 
+    def minimise(self):
+        """Clicks the to-do window's iconify button and waits for the window to go."""
+        self.desk.click_at(*self.desk.iconify_button(self.wait_window()))
+        wait_until(lambda: self.todo_window() is None, 5, "the window to be minimised")
+
     def close_window(self, window):
         """Clicks the close button on the window manager's title bar."""
         self.desk.click_at(*self.desk.close_button(window))

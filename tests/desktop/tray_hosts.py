@@ -282,7 +282,8 @@ def sni_panel(app, desk):
 
 @scenario(desktop=panel_later)
 def sni_panel_later(app, desk):
-    """The panel starts after the program, and restarts: the icon comes each time."""
+    """The panel starts after the program, and restarts: the icon comes each time, and a click on it
+    brings the window back, minimised too."""
     proc = app.start()
     window = app.wait_window()
     check("_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(window),
@@ -302,6 +303,12 @@ def sni_panel_later(app, desk):
     icon = desk.wait_panel_icon()
     desk.click_at(*icon)
     app.wait_active()
+
+    # As minimised_comes_back shows on the XEmbed tray.
+    app.minimise()
+    desk.click_at(*icon)
+    window = app.wait_active()
+    check("_NET_WM_STATE_HIDDEN" not in desk.net_wm_state(window), "the window is still iconic")
 
 
 # -- the XEmbed path --------------------------------------------------------------------------
@@ -327,19 +334,14 @@ def xembed_tray_later(app, desk):
 def minimised_comes_back(app, desk):
     """A minimised window comes back in front on a second start and on a tray click."""
     first = app.start()
-    window = app.wait_window()
-
-    def minimise():
-        desk.click_at(*desk.iconify_button(app.todo_window()))
-        wait_until(lambda: app.todo_window() is None, 5, "the window to be minimised")
-
-    minimise()
+    app.wait_window()
+    app.minimise()
     second = app.start(name="second-start")
     check(app.wait_exit(second, timeout=5) == 0, "the second start did not end with exit code 0")
     window = app.wait_active()
     check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
-    minimise()
+    app.minimise()
     app.click_tray()
     window = app.wait_active()
     check("_NET_WM_STATE_HIDDEN" not in desk.net_wm_state(window), "the window is still iconic")
