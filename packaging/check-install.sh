@@ -3,18 +3,24 @@
 # show and start the program: the executable, a valid desktop entry and the themed icons, with
 # the software-centre metadata and the manual page beside them.
 # Usage: check-install.sh CMAKE BUILD_DIR VERSION
+#        check-install.sh --installed PREFIX VERSION   (a tree installed otherwise: the package's)
 set -euo pipefail
-cmake=$1
-build=$2
-version=$3
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+if [ "$1" = --installed ]; then
+  prefix=$2
+  version=$3
+else
+  cmake=$1
+  build=$2
+  version=$3
+  prefix=$(mktemp -d)
+  trap 'rm -rf "$prefix"' EXIT
+  "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+fi
 
 [ -x "$prefix/bin/listamo" ] || fail "bin/listamo is missing or not executable"
 

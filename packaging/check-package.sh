@@ -88,7 +88,6 @@ metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
 appstreamcli validate --no-net --explain "$metainfo" >"$work/appstream.txt" 2>&1 ||
   { cat "$work/appstream.txt" >&2; fail "appstreamcli validate rejects the metainfo"; }
 ! grep -E '^[EW]: ' "$work/appstream.txt" || fail "appstreamcli validate warns about the metainfo"
-desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop-file-validate rejects the entry"
 
 page=$root/usr/share/man/man1/listamo.1.gz
 zcat "$page" | groff -man -ww -z 2>"$work/groff.txt" && [ ! -s "$work/groff.txt" ] ||
@@ -97,15 +96,11 @@ MANWIDTH=80 man --warnings=w -l "$page" >"$work/listamo.1.txt" 2>"$work/man.txt"
   { cat "$work/man.txt" >&2; fail "man -l warns about the manual page"; }
 grep -q '^NAME' "$work/listamo.1.txt" || fail "man -l rendered no NAME section"
 
-# The unpacked program answers without a display and without touching the runtime folder.
-program=$root/usr/bin/listamo
-! ldd "$program" | grep 'not found' || fail "the program needs a library that is not installed"
-runtime=$root/runtime
-mkdir -m 0700 "$runtime"
-quiet_run() { env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" timeout 10 "$program" "$@"; }
-[ "$(quiet_run --version)" = "listamo $version" ] || fail "--version printed '$(quiet_run --version)'"
-quiet_run --help | grep -q '^Usage: listamo' || fail "--help printed no usage"
-[ -z "$(ls -A "$runtime")" ] || fail "--help or --version touched the runtime folder"
+! ldd "$root/usr/bin/listamo" | grep 'not found' || fail "the program needs a library that is not installed"
+# The unpacked tree is checked as an install is: the program's answers, the desktop entry, the
+# icons, the metainfo and the manual page, which the package holds compressed.
+gunzip --keep "$page"
+bash "$(dirname "$0")/check-install.sh" --installed "$root/usr" "$version" || fail "the unpacked package fails the install check"
 
 installed_after=$(dpkg-query -W -f='${Status} ${Version}' listamo 2>/dev/null || true)
 [ "$installed_before" = "$installed_after" ] || fail "the machine's listamo changed: '$installed_before' to '$installed_after'"
