@@ -195,9 +195,7 @@ class LateTrayerDesktop(Desktop):
         self.trayer = None
 
     def start_trayer(self):
-        before = len(self.procs.started)
-        self._start_tray_host()
-        self.trayer = self.procs.started[before][1]
+        self.trayer = self._start_tray_host()
 
     def stop_trayer(self):
         self.procs.stop(self.trayer)

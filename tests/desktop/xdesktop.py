@@ -324,13 +324,14 @@ class Desktop(Session):
                    "openbox to manage the display")
 
     def _start_tray_host(self):
-        self.procs.spawn(
+        trayer = self.procs.spawn(
             "trayer",
             ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
              "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
              "--transparent", "false", "--tint", "0xc0c0c0"],
             self.env, cwd=self.home)
         wait_until(lambda: self.search("--class", "^trayer$"), 15, "the tray host's window")
+        return trayer
 
     # -- the program ---------------------------------------------------------------------------
 
