@@ -76,11 +76,10 @@ TTrayHosts::TTrayHosts(QObject* parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     FSessionBus = bus.isConnected();
     if (FSessionBus) {
-        FWatcherWatch = new QDBusServiceWatcher(kWatcherService, bus,
+        auto* watch = new QDBusServiceWatcher(kWatcherService, bus,
             QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(FWatcherWatch, &QDBusServiceWatcher::serviceRegistered, this, [this] { SetWatcher(true); });
-        connect(
-            FWatcherWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetWatcher(false); });
+        connect(watch, &QDBusServiceWatcher::serviceRegistered, this, [this] { SetWatcher(true); });
+        connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetWatcher(false); });
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("NameHasOwner"));
@@ -99,16 +98,9 @@ TTrayHosts::TTrayHosts(QObject* parent)
             // one that ends destroys the window that owned it. Nothing runs in between.
             HearStructureOf(connection, root);
             QCoreApplication::instance()->installNativeEventFilter(this);
-            FFiltering = true;
             ReadManager();
         }
     }
-}
-
-TTrayHosts::~TTrayHosts()
-{
-    if (FFiltering && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 TTrayHosts::TTrayHosts(NoWatching, QObject* parent)
