@@ -22,17 +22,16 @@ xcb_connection_t* X11Connection()
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-// The screen part of DISPLAY ("host:display.screen"), 0 when it names none.
+// The screen DISPLAY names, read as the X library reads it when Qt connects; 0 when it names none.
 int ScreenNumber()
 {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
-    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
-    if (colon < 0 || dot < 0)
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
         return 0;
-    bool ok = false;
-    const int screen = display.mid(dot + 1).toInt(&ok);
-    return ok && screen >= 0 ? screen : 0;
+    std::free(host);
+    return screen;
 }
 
 uint32_t InternAtom(xcb_connection_t* connection, const QByteArray& name)
