@@ -1,12 +1,13 @@
 #include "TrayHosts.h"
 
+#include "XcbConnection.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QGuiApplication>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace {
@@ -14,13 +15,6 @@ namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // How long the start asks the bus whether the watcher is there; the answer is local.
 constexpr int kBusCallTimeoutMs = 2000;
-
-xcb_connection_t* X11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The offscreen platform answers as X11 too, but without a connection.
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 // The screen DISPLAY names, read as the X library reads it when Qt connects; 0 when it names none.
 int ScreenNumber()
@@ -32,18 +26,6 @@ int ScreenNumber()
         return 0;
     std::free(host);
     return screen;
-}
-
-uint32_t InternAtom(xcb_connection_t* connection, const QByteArray& name)
-{
-    uint32_t atom = XCB_ATOM_NONE;
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
-    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-        atom = reply->atom;
-        std::free(reply);
-    }
-    return atom;
 }
 
 xcb_window_t RootWindow(xcb_connection_t* connection)
@@ -88,8 +70,9 @@ TTrayHosts::TTrayHosts(QObject* parent)
             && answer.arguments().constFirst().toBool();
     }
 
-    if (xcb_connection_t* connection = X11Connection()) {
-        FManagerAtom = InternAtom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
+    if (xcb_connection_t* connection = ToolkitXcbConnection()) {
+        FManagerAtom
+            = InternAtom(connection, ("_NET_SYSTEM_TRAY_S" + std::to_string(ScreenNumber())).c_str());
         FManagerMessage = InternAtom(connection, "MANAGER");
         const xcb_window_t root = RootWindow(connection);
         if (FManagerAtom != XCB_ATOM_NONE && FManagerMessage != XCB_ATOM_NONE && root != XCB_WINDOW_NONE) {
@@ -117,7 +100,7 @@ void TTrayHosts::SetWatcher(bool present)
 
 void TTrayHosts::ReadManager()
 {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = ToolkitXcbConnection();
     if (connection == nullptr)
         return;
     const auto selectionOwner = [&] {
