@@ -1,6 +1,7 @@
 #include "LinuxDesktop.h"
 
 #include "DesktopFrame.h"
+#include "DesktopSession.h"
 #include "DesktopSocket.h"
 #include "Errors.h"
 #include "LinuxDesktopWindow.h"
@@ -115,16 +116,14 @@ std::string TLinuxDesktop::RuntimeFolder()
 
 namespace {
 
-// The display as a file-name part: an X display without its screen number (":0.0" and ":0" are
+// The display as a file-name part: an X display as its session names it (":0.0" and ":0" are
 // one server), other bytes escaped; a long one (a Wayland socket path) as its hash.
 std::string displayKey(std::string display, bool x11)
 {
     if (display.empty())
         return "none";
-    if (const size_t colon = display.rfind(':'); x11 && colon != std::string::npos) {
-        if (const size_t dot = display.find('.', colon); dot != std::string::npos)
-            display.erase(dot);
-    }
+    if (x11)
+        display = TDesktopSession::CanonicalX11Display(display);
     std::string key;
     for (unsigned char c : display) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'

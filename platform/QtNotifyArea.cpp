@@ -46,12 +46,6 @@ TQtNotifyArea::TQtNotifyArea(std::unique_ptr<TTrayHosts> hosts, QObject* parent)
     connect(FHosts.get(), &TTrayHosts::Changed, this, &TQtNotifyArea::HostsChanged);
 }
 
-// The icon goes before the hosts and the timer that may still make it.
-TQtNotifyArea::~TQtNotifyArea()
-{
-    FIcon.reset();
-}
-
 bool TQtNotifyArea::Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& data)
 {
     switch (message) {

@@ -25,7 +25,6 @@ class TQtNotifyArea : public QObject, public INotifyArea {
 public:
     // Watches the desktop's trays when no stand-in is given.
     explicit TQtNotifyArea(std::unique_ptr<TTrayHosts> hosts = nullptr, QObject* parent = nullptr);
-    ~TQtNotifyArea() override;
 
     bool Shell_NotifyIcon(uint32_t message, const NOTIFYICONDATA& data) override;
     bool IsAvailable() const override;

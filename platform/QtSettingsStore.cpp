@@ -98,16 +98,16 @@ void TQtSettingsStore::WriteString(const std::string& name, const std::string& v
     if (!FSettings)
         throw ERegistryException(SetDataFailedMessage(name));
     // As bytes, which the file keeps exactly; a text would pass through UTF-8.
-    FSettings->setValue(
-        QString::fromStdString(name), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    const QString key = QString::fromStdString(name);
+    const QVariant bytes(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+    FSettings->setValue(key, bytes);
     FSettings->sync();
     // Qt keeps the first error it met: after a line it could not read, only reading the value
     // back tells whether the write failed.
     const QSettings::Status status = FSettings->status();
     if (status == QSettings::AccessError
         || (status == QSettings::FormatError
-            && QSettings(FSettings->fileName(), QSettings::IniFormat).value(QString::fromStdString(name))
-                != QVariant(QByteArray(value.data(), static_cast<qsizetype>(value.size())))))
+            && QSettings(FSettings->fileName(), QSettings::IniFormat).value(key) != bytes))
         throw ERegistryException(SetDataFailedMessage(name));
 }
 

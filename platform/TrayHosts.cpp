@@ -1,12 +1,13 @@
 #include "TrayHosts.h"
 
+#include "XcbConnection.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QGuiApplication>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace {
@@ -15,36 +16,16 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // How long the start asks the bus whether the watcher is there; the answer is local.
 constexpr int kBusCallTimeoutMs = 2000;
 
-xcb_connection_t* X11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The offscreen platform answers as X11 too, but without a connection.
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-// The screen part of DISPLAY ("host:display.screen"), 0 when it names none.
+// The screen DISPLAY names, read as the X library reads it when Qt connects; 0 when it names none.
 int ScreenNumber()
 {
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
-    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon < 0 ? 0 : colon);
-    if (colon < 0 || dot < 0)
+    char* host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
         return 0;
-    bool ok = false;
-    const int screen = display.mid(dot + 1).toInt(&ok);
-    return ok && screen >= 0 ? screen : 0;
-}
-
-uint32_t InternAtom(xcb_connection_t* connection, const QByteArray& name)
-{
-    uint32_t atom = XCB_ATOM_NONE;
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData());
-    if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr)) {
-        atom = reply->atom;
-        std::free(reply);
-    }
-    return atom;
+    std::free(host);
+    return screen;
 }
 
 xcb_window_t RootWindow(xcb_connection_t* connection)
@@ -76,11 +57,10 @@ TTrayHosts::TTrayHosts(QObject* parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     FSessionBus = bus.isConnected();
     if (FSessionBus) {
-        FWatcherWatch = new QDBusServiceWatcher(kWatcherService, bus,
+        auto* watch = new QDBusServiceWatcher(kWatcherService, bus,
             QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(FWatcherWatch, &QDBusServiceWatcher::serviceRegistered, this, [this] { SetWatcher(true); });
-        connect(
-            FWatcherWatch, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetWatcher(false); });
+        connect(watch, &QDBusServiceWatcher::serviceRegistered, this, [this] { SetWatcher(true); });
+        connect(watch, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetWatcher(false); });
         QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
             QStringLiteral("NameHasOwner"));
@@ -90,8 +70,9 @@ TTrayHosts::TTrayHosts(QObject* parent)
             && answer.arguments().constFirst().toBool();
     }
 
-    if (xcb_connection_t* connection = X11Connection()) {
-        FManagerAtom = InternAtom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(ScreenNumber()));
+    if (xcb_connection_t* connection = ToolkitXcbConnection()) {
+        FManagerAtom
+            = InternAtom(connection, ("_NET_SYSTEM_TRAY_S" + std::to_string(ScreenNumber())).c_str());
         FManagerMessage = InternAtom(connection, "MANAGER");
         const xcb_window_t root = RootWindow(connection);
         if (FManagerAtom != XCB_ATOM_NONE && FManagerMessage != XCB_ATOM_NONE && root != XCB_WINDOW_NONE) {
@@ -99,16 +80,9 @@ TTrayHosts::TTrayHosts(QObject* parent)
             // one that ends destroys the window that owned it. Nothing runs in between.
             HearStructureOf(connection, root);
             QCoreApplication::instance()->installNativeEventFilter(this);
-            FFiltering = true;
             ReadManager();
         }
     }
-}
-
-TTrayHosts::~TTrayHosts()
-{
-    if (FFiltering && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 TTrayHosts::TTrayHosts(NoWatching, QObject* parent)
@@ -126,7 +100,7 @@ void TTrayHosts::SetWatcher(bool present)
 
 void TTrayHosts::ReadManager()
 {
-    xcb_connection_t* connection = X11Connection();
+    xcb_connection_t* connection = ToolkitXcbConnection();
     if (connection == nullptr)
         return;
     const auto selectionOwner = [&] {

@@ -4,8 +4,6 @@
 #include <QObject>
 #include <cstdint>
 
-class QDBusServiceWatcher;
-
 // Whether the desktop has a tray to take an icon, by either protocol: a StatusNotifierItem
 // watcher on the session bus, or an owner of the screen's XEmbed tray selection. Changed()
 // follows both, so that an icon can wait for a panel that starts after the program and see it
@@ -14,8 +12,8 @@ class TTrayHosts : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 
 public:
+    // Nothing to undo at the end: the X event filter takes itself out when it is destroyed.
     explicit TTrayHosts(QObject* parent = nullptr);
-    ~TTrayHosts() override;
 
     // org.kde.StatusNotifierWatcher is on the session bus.
     virtual bool StatusNotifierWatcher() const { return FWatcher; }
@@ -43,8 +41,6 @@ private:
     bool FWatcher = false;
     bool FManager = false;
     bool FSessionBus = false;
-    QDBusServiceWatcher* FWatcherWatch = nullptr;
-    bool FFiltering = false;
     uint32_t FManagerAtom = 0; // _NET_SYSTEM_TRAY_S<screen>
     uint32_t FManagerMessage = 0; // MANAGER, which a new owner sends to the root window
     uint32_t FManagerWindow = 0; // the owner last seen

@@ -1,5 +1,6 @@
 #include "WindowActivation.h"
 
+#include "XcbConnection.h"
 #include "xdg-activation-v1-client-protocol.h"
 
 #include <QGuiApplication>
@@ -14,17 +15,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 // The time stamp a startup id carries after "_TIME"; 0 when it has none.
 uint32_t startupTime(const std::string& id)
@@ -48,8 +38,8 @@ void sendStartupRemove(
     }
     text += '"';
     text += '\0';
-    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = InternAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = InternAtom(connection, "_NET_STARTUP_INFO");
     if (begin == XCB_ATOM_NONE || more == XCB_ATOM_NONE)
         return;
     for (size_t at = 0; at < text.size(); at += 20) {
@@ -68,9 +58,9 @@ void activateOnX11(xcb_connection_t* connection, QWindow* window, const std::str
 {
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t property = internAtom(connection, "_NET_STARTUP_ID");
-    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
-    const xcb_atom_t active = internAtom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t property = InternAtom(connection, "_NET_STARTUP_ID");
+    const xcb_atom_t utf8 = InternAtom(connection, "UTF8_STRING");
+    const xcb_atom_t active = InternAtom(connection, "_NET_ACTIVE_WINDOW");
     if (property != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, property, utf8, 8,
             static_cast<uint32_t>(startupId.size()), startupId.data());
@@ -141,10 +131,9 @@ void TWindowActivation::Activate(QWidget* window)
     const std::string startupId = std::exchange(FStartupId, {});
     if (!window || !window->isVisible() || !window->windowHandle())
         return;
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        // The offscreen platform answers as X11 too, but without a connection.
-        if (x11->connection() && !startupId.empty())
-            activateOnX11(x11->connection(), window->windowHandle(), startupId);
+    if (xcb_connection_t* connection = ToolkitXcbConnection()) {
+        if (!startupId.empty())
+            activateOnX11(connection, window->windowHandle(), startupId);
         return;
     }
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && !wayland.empty())

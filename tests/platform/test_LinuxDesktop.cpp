@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "LinuxDesktop.h"
 #include "LinuxDesktopWindow.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,26 +185,7 @@ TEST(DesktopSession, OneNamePerSessionWhateverTheSpelling)
 
 struct RuntimeFolderTest : testing::Test {
     TTempFolder temp { "listamo-runtime" };
-    std::map<std::string, std::optional<std::string>> saved;
-
-    void set(const char* name, const std::string& value)
-    {
-        if (!saved.count(name)) {
-            const char* old = std::getenv(name);
-            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
+    TScopedEnvironment environment;
 };
 
 TEST_F(RuntimeFolderTest, AFolderOfAnotherUserIsNotUsed)
@@ -218,16 +199,16 @@ TEST_F(RuntimeFolderTest, AFolderOfAnotherUserIsNotUsed)
     for (const auto& folder : { own, foreign, tmp })
         ::mkdir(folder.c_str(), 0700);
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-    set("TMPDIR", tmp);
-    set("XDG_CACHE_HOME", cache);
+    environment.Set("TMPDIR", tmp);
+    environment.Set("XDG_CACHE_HOME", cache);
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     const std::string fallback = tmp + "/runtime-root";
     const std::string last = cache + "/listamo-runtime-" + host;
 
-    set("XDG_RUNTIME_DIR", own);
+    environment.Set("XDG_RUNTIME_DIR", own);
     EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), own);
-    set("XDG_RUNTIME_DIR", foreign);
+    environment.Set("XDG_RUNTIME_DIR", foreign);
     EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), fallback) << "as Qt falls back";
     struct stat info { };
     ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);

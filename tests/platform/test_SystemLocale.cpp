@@ -1,6 +1,6 @@
+#include "ScopedEnvironment.h"
 #include "SystemLocale.h"
 
-#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,19 +81,12 @@ TEST(SystemDateFormat, FollowsTheLocaleOfDatesAndTimes)
         { "", "en_US.UTF-8", "de_DE.UTF-8", "m/d/yy" },
     };
     const char* const names[] = { "LC_ALL", "LC_TIME", "LANG" };
-    QByteArray saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
-        had[i] = qEnvironmentVariableIsSet(names[i]);
-        saved[i] = qgetenv(names[i]);
-    }
+    TScopedEnvironment environment;
     for (const TCase& c : cases) {
         const char* values[] = { c.All, c.Time, c.Lang };
         for (int i = 0; i < 3; ++i)
-            *values[i] ? qputenv(names[i], values[i]) : qunsetenv(names[i]);
+            *values[i] ? environment.Set(names[i], values[i]) : environment.Unset(names[i]);
         EXPECT_EQ(DateFormatText(SystemDateFormat()), c.Format)
             << "LC_ALL=" << c.All << " LC_TIME=" << c.Time << " LANG=" << c.Lang;
     }
-    for (int i = 0; i < 3; ++i)
-        had[i] ? qputenv(names[i], saved[i]) : qunsetenv(names[i]);
 }

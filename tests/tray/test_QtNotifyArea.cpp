@@ -163,26 +163,27 @@ TEST(QtNotifyAreaLaterTray, AnIconAddedBeforeAnyTrayIsMadeWhenOneComes)
     }
 }
 
-TEST(QtNotifyAreaLaterTray, AWatcherThatComesDuringTheGraceIsTakenAtOnce)
-{
-    auto owned = Hosts(false, false);
+// An icon added while no tray is there, whose hosts the test then brings.
+class QtNotifyAreaWaitingIcon : public ::testing::Test {
+protected:
+    std::unique_ptr<FakeTrayHosts> owned = Hosts(false, false);
     FakeTrayHosts& hosts = *owned;
-    TQtNotifyArea area(std::move(owned));
+    TQtNotifyArea area { std::move(owned) };
     TMessageWindow window { [](const TMessage&) { return 0; } };
-    ASSERT_TRUE(area.Shell_NotifyIcon(NIM_ADD, Record(&window, "tip")));
+
+    void SetUp() override { ASSERT_TRUE(area.Shell_NotifyIcon(NIM_ADD, Record(&window, "tip"))); }
+};
+
+TEST_F(QtNotifyAreaWaitingIcon, AWatcherThatComesDuringTheGraceIsTakenAtOnce)
+{
     hosts.Set(false, true);
     EXPECT_EQ(area.SystemTrayIcon(), nullptr);
     hosts.Set(true, true);
     EXPECT_NE(area.SystemTrayIcon(), nullptr);
 }
 
-TEST(QtNotifyAreaLaterTray, AnIconDeletedBeforeAnyTrayCameIsNeverMade)
+TEST_F(QtNotifyAreaWaitingIcon, AnIconDeletedBeforeAnyTrayCameIsNeverMade)
 {
-    auto owned = Hosts(false, false);
-    FakeTrayHosts& hosts = *owned;
-    TQtNotifyArea area(std::move(owned));
-    TMessageWindow window { [](const TMessage&) { return 0; } };
-    ASSERT_TRUE(area.Shell_NotifyIcon(NIM_ADD, Record(&window, "tip")));
     ASSERT_TRUE(area.Shell_NotifyIcon(NIM_DELETE, Record(&window, "tip")));
     hosts.Set(false, true);
     QTest::qWait(static_cast<int>(TQtNotifyArea::kWatcherGrace.count()) + 200);

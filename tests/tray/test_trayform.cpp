@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,6 +53,18 @@ protected:
             });
     }
     void TearDown() override { SetErrorBox(nullptr); }
+
+    // Chooses the entry in the tray's menu with the mouse, as a person does.
+    void choose(QAction* entry)
+    {
+        QMenu& menu = *form->todopopup;
+        menu.popup(QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QPoint at = menu.actionGeometry(entry).center();
+        QTest::mouseMove(&menu, at);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, at);
+        ASSERT_FALSE(menu.isVisible()) << "the menu stayed open";
+    }
 
     FakeNotifyArea area;
     FakeAtoms atoms;
@@ -113,11 +126,11 @@ TEST_F(TrayFormTest, ClicksAndMenuCommandsReachTheirWindows)
     EXPECT_EQ(shows, 3);
 
     // A command runs once the menu's own handling is over, never inside it.
-    form->trayaction->trigger();
+    choose(form->trayaction);
     EXPECT_EQ(shows, 3);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shows, 4);
-    form->trayabout->trigger();
+    choose(form->trayabout);
     EXPECT_EQ(abouts, 0);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(abouts, 1);
@@ -128,7 +141,7 @@ TEST_F(TrayFormTest, ClicksAndMenuCommandsReachTheirWindows)
 TEST_F(TrayFormTest, ExitSavesFirstAndKeepsRunningWhenSavingFailed)
 {
     closingSucceeds = false;
-    form->trayexit->trigger();
+    choose(form->trayexit);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(closings, 1);
     EXPECT_EQ(quits, 0);
