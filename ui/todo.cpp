@@ -363,21 +363,11 @@ bool TfrmTodo::SaveForSession()
 {
     // Inside the session manager's request nothing may wait for the user, not even an error box.
     QScopedValueRollback later(FNoticeTime, TNoticeTime::Queued);
-    std::string failure;
-    try {
-        if (!FLoadPath.empty()) {
-            StoreLoadPath(FServices.Stores, FLoadPath);
-            SaveToFile(FLoadPath);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "Unknown error";
-    }
-    QMetaObject::invokeMethod(
-        this, [failure] { ShowError(failure); }, Qt::QueuedConnection);
-    return false;
+    return Guard([&] { StoreAndSave(); },
+        [this](const std::string& message) {
+            QMetaObject::invokeMethod(
+                this, [message] { ShowError(message); }, Qt::QueuedConnection);
+        });
 }
 
 void TfrmTodo::FormClose()
@@ -387,6 +377,11 @@ void TfrmTodo::FormClose()
     const std::string summary = DaySummary(FItems, FDates, datetime->DateTime());
     if (FServices.SetTrayToolTip)
         FServices.SetTrayToolTip(summary);
+    StoreAndSave();
+}
+
+void TfrmTodo::StoreAndSave()
+{
     if (FLoadPath.empty())
         return;
     StoreLoadPath(FServices.Stores, FLoadPath);
