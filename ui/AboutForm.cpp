@@ -2,7 +2,6 @@
 
 #include "AboutSettings.h"
 #include "AboutText.h"
-#include "FocusReturn.h"
 #include "Guard.h"
 #include "Text8.h"
 #include "WindowModal.h"
@@ -187,7 +186,6 @@ void TAboutBox::keyPressEvent(QKeyEvent* event)
 
 void ShowAboutBox(QWidget* parent)
 {
-    TFocusReturn back(parent);
     // Made anew for each showing, so its figures are current. The pointer is guarded because the
     // parent may be destroyed during the modal loop and take the box with it.
     QPointer<TAboutBox> box = new TAboutBox(parent);

@@ -1,6 +1,5 @@
 #include "Guard.h"
 
-#include "FocusReturn.h"
 #include "Text8.h"
 #include "WindowModal.h"
 
@@ -34,7 +33,6 @@ void ShowError(const std::string& message)
         return;
     }
     QWidget* parent = ErrorBoxParent();
-    TFocusReturn back(parent);
     QMessageBox box(
         QMessageBox::Critical, QStringLiteral("Listamo"), ToQString(message), QMessageBox::Ok, parent);
     ExecWindowModal(box);

@@ -16,18 +16,19 @@ void SetErrorBoxOwner(QWidget* window);
 // the active window.
 QWidget* ErrorBoxParent();
 
-// Every handler runs under this: an exception that escapes it is shown and the program
-// carries on, with whatever the handler changed before it still changed. Nothing is
-// allowed to unwind through Qt's frames. Returns false when the handler failed.
-template <class F> bool Guard(F&& handler)
+// Every handler runs under this: an exception that escapes it is shown (by show, the error box
+// unless the caller must not wait for the user) and the program carries on, with whatever the
+// handler changed before it still changed. Nothing is allowed to unwind through Qt's frames.
+// Returns false when the handler failed.
+template <class F, class S = void (*)(const std::string&)> bool Guard(F&& handler, S&& show = &ShowError)
 {
     try {
         handler();
         return true;
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        show(e.what());
     } catch (...) {
-        ShowError("Unknown error");
+        show("Unknown error");
     }
     return false;
 }

@@ -1,6 +1,5 @@
 #include "QtTodoDialogs.h"
 
-#include "FocusReturn.h"
 #include "InputLengthLimit.h"
 #include "WindowModal.h"
 
@@ -46,7 +45,6 @@ void TQtTodoDialogs::SetUpFileDialog(
 bool TQtTodoDialogs::ExecuteFileDialog(
     QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName)
 {
-    TFocusReturn back(parent);
     QFileDialog dialog(parent);
     SetUpFileDialog(dialog, kind, filter, fileName);
     if (ExecWindowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -58,7 +56,6 @@ bool TQtTodoDialogs::ExecuteFileDialog(
 bool TQtTodoDialogs::InputQuery(
     QWidget* parent, const QString& caption, const QString& prompt, QString& value)
 {
-    TFocusReturn back(parent);
     QInputDialog dialog(parent);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -74,7 +71,6 @@ bool TQtTodoDialogs::InputQuery(
 
 void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
-    TFocusReturn back(parent);
     QMessageBox box(QMessageBox::Information, QStringLiteral("Listamo"), text, QMessageBox::Ok, parent);
     ExecWindowModal(box);
 }

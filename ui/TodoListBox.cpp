@@ -12,7 +12,18 @@
 
 namespace {
 constexpr int kIDRole = Qt::UserRole;
+
+// Only the left button acts on the rows: another button's press, release or double click is
+// taken here and goes no further. Qt would move the focus frame to the row under a right click,
+// and Space would then tick that row's box.
+bool TakenIfNotLeft(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        return false;
+    event->accept();
+    return true;
 }
+} // namespace
 
 TTodoListBox::TTodoListBox(QWidget* parent)
     : QListWidget(parent)
@@ -183,13 +194,9 @@ QItemSelectionModel::SelectionFlags TTodoListBox::selectionCommand(
 
 void TTodoListBox::mousePressEvent(QMouseEvent* event)
 {
-    // Only the left button acts on the rows; Qt would move the focus frame to the row under a
-    // right click, and Space would then tick that row's box.
     FPressedRow = -1;
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
+    if (TakenIfNotLeft(event))
         return;
-    }
     QListWidget::mousePressEvent(event);
     // A press on a row that is selected now, also the one selected before, is a list box
     // click; a press on another row's box only ticks that box.
@@ -211,20 +218,16 @@ void TTodoListBox::mouseMoveEvent(QMouseEvent* event)
 
 void TTodoListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
+    if (TakenIfNotLeft(event))
         return;
-    }
     QListWidget::mouseReleaseEvent(event);
     FollowSelection();
 }
 
 void TTodoListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->accept();
+    if (TakenIfNotLeft(event))
         return;
-    }
     QListWidget::mouseDoubleClickEvent(event);
     // Only the row under the pointer is renamed, and only when it is the selected one: a
     // double click on another row's box ticks that box twice and renames nothing.

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace {
@@ -105,6 +106,18 @@ bool FileHasContent(const std::string& path)
 std::string PathOf(const QString& fileName)
 {
     return QFile::encodeName(fileName).toStdString();
+}
+
+// The first row of the day's list whose item matches; -1 when none does.
+int RowWhere(
+    const TTodoListBox& list, const TTodoList& items, const std::function<bool(const TTodoItem&)>& matches)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        const int32_t p = items.IndexOfID(list.RowID(row));
+        if (p >= 0 && matches(items.Item(p)))
+            return row;
+    }
+    return -1;
 }
 
 QString KeptFileNotice(const std::string& path, const TKeptFile& kept)
@@ -350,21 +363,11 @@ bool TfrmTodo::SaveForSession()
 {
     // Inside the session manager's request nothing may wait for the user, not even an error box.
     QScopedValueRollback later(FNoticeTime, TNoticeTime::Queued);
-    std::string failure;
-    try {
-        if (!FLoadPath.empty()) {
-            StoreLoadPath(FServices.Stores, FLoadPath);
-            SaveToFile(FLoadPath);
-        }
-        return true;
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "Unknown error";
-    }
-    QMetaObject::invokeMethod(
-        this, [failure] { ShowError(failure); }, Qt::QueuedConnection);
-    return false;
+    return Guard([&] { StoreAndSave(); },
+        [this](const std::string& message) {
+            QMetaObject::invokeMethod(
+                this, [message] { ShowError(message); }, Qt::QueuedConnection);
+        });
 }
 
 void TfrmTodo::FormClose()
@@ -374,6 +377,11 @@ void TfrmTodo::FormClose()
     const std::string summary = DaySummary(FItems, FDates, datetime->DateTime());
     if (FServices.SetTrayToolTip)
         FServices.SetTrayToolTip(summary);
+    StoreAndSave();
+}
+
+void TfrmTodo::StoreAndSave()
+{
     if (FLoadPath.empty())
         return;
     StoreLoadPath(FServices.Stores, FLoadPath);
@@ -698,18 +706,17 @@ void TfrmTodo::RereadListFile()
         if (FModified || FLoadPath.empty() || !FFileHistory.ChangedOnDisk(FLoadPath))
             return;
         const int selectedRow = todobox->SelectedRow();
-        const int32_t selectedItem = selectedRow >= 0 ? FItems.IndexOfID(todobox->RowID(selectedRow)) : -1;
-        const bool hadSelection = selectedItem >= 0;
-        const std::string selected = hadSelection ? FItems.Item(selectedItem).Subject : std::string();
+        const int32_t p = selectedRow >= 0 ? FItems.IndexOfID(todobox->RowID(selectedRow)) : -1;
+        const std::optional<std::string> selected
+            = p >= 0 ? std::optional(FItems.Item(p).Subject) : std::nullopt;
         const auto showList = [&] {
             RefreshList();
-            for (int row = 0; hadSelection && row < todobox->count(); ++row) {
-                const int32_t p = FItems.IndexOfID(todobox->RowID(row));
-                if (p >= 0 && FItems.Item(p).Subject == selected) {
-                    todobox->SelectRow(row);
-                    ShowCurrentItem();
-                    break;
-                }
+            const int row = selected
+                ? RowWhere(*todobox, FItems, [&](const TTodoItem& item) { return item.Subject == *selected; })
+                : -1;
+            if (row >= 0) {
+                todobox->SelectRow(row);
+                ShowCurrentItem();
             }
             emit ListReread();
         };
@@ -821,12 +828,10 @@ bool TfrmTodo::CommandSearch()
     datetime->SetDateTime(FItems.Item(hit).StartDate);
     RefreshList();
     // The day's first row need not be the item found: select that one and show it.
-    for (int row = 0; row < todobox->count(); ++row) {
-        if (todobox->RowID(row) == id) {
-            todobox->SelectRow(row);
-            ShowCurrentItem();
-            break;
-        }
+    const int row = RowWhere(*todobox, FItems, [id](const TTodoItem& item) { return item.ID == id; });
+    if (row >= 0) {
+        todobox->SelectRow(row);
+        ShowCurrentItem();
     }
     return true;
 }

@@ -117,6 +117,9 @@ private:
     void CreateControls();
     void FormCreate();
     void FormClose();
+    // The save every way out of the window makes: the path stored for the next start, and the
+    // list written there.
+    void StoreAndSave();
     void AppMessage(QEvent& event);
     void PlacePanelControls();
     // Moves the window in, or makes it smaller, until its frame is wholly in the screen's

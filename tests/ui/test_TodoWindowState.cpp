@@ -1,5 +1,4 @@
 #include "AboutForm.h"
-#include "FocusReturn.h"
 #include "QtTodoDialogs.h"
 #include "ScreenFit.h"
 #include "TodoWindowFixture.h"
