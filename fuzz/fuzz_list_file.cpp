@@ -61,21 +61,6 @@ std::vector<TLine> Lines(const std::string& bytes)
     return lines;
 }
 
-// The date text of a date mark at at:  ","  text  ","  with no double quote in the text and at
-// most 64 bytes of it, ending by limit. False when there is none.
-bool DateMarkAt(
-    const std::string& bytes, size_t at, size_t limit, const TDateText& dates, TDateTime& day, size_t& length)
-{
-    if (bytes.compare(at, 3, "\",\"") != 0)
-        return false;
-    const size_t close = bytes.find('"', at + 3);
-    if (close == std::string::npos || close - (at + 3) > 64 || close + 3 > limit
-        || bytes.compare(close, 3, "\",\"") != 0)
-        return false;
-    length = close - (at + 3);
-    return dates.TryParse(std::string_view(bytes).substr(at + 3, length), dates.CurrentYear(), day);
-}
-
 // Where the first record end at or after from begins:  ","  x or nothing  "  CR LF, then a double
 // quote, a Ctrl-Z or the end of the bytes.
 size_t RecordEnd(const std::string& bytes, size_t from, bool& completed)

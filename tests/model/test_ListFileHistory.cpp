@@ -40,9 +40,18 @@ TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
         const timespec times[2] = { before.st_atim, before.st_mtim };
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     };
+    // Read or written here, then changed by another program to the bytes a copy must hold.
+    const auto read = [](TListFileHistory& h, const std::string& p) { h.Read(p, true); };
+    const auto written = [](TListFileHistory& h, const std::string& p) { h.Written(p); };
+    const auto changedAfter = [](auto here, auto change, const char* theirs) {
+        return [=](TListFileHistory& h, const std::string& p) {
+            here(h, p);
+            change(p, theirs);
+        };
+    };
     const std::vector<TCase> cases = {
         { "never read or written here", [](auto&, auto&) {}, TKeepReason::None, nullptr },
-        { "read and unchanged", [](auto& h, auto& p) { h.Read(p, true); }, TKeepReason::None, nullptr },
+        { "read and unchanged", read, TKeepReason::None, nullptr },
         { "read in part", [](auto& h, auto& p) { h.Read(p, false); }, TKeepReason::PartlyRead, "original" },
         { "read in part, then read whole",
             [](auto& h, auto& p) {
@@ -50,31 +59,15 @@ TEST(ListFileHistory, KeepsTheFileWhenTheSaveWouldLoseSomething)
                 h.Read(p, true);
             },
             TKeepReason::None, nullptr },
-        { "written and unchanged", [](auto& h, auto& p) { h.Written(p); }, TKeepReason::None, nullptr },
-        { "changed after it was read",
-            [&](auto& h, auto& p) {
-                h.Read(p, true);
-                rewrite(p, "theirs!!");
-            },
-            TKeepReason::ChangedOnDisk, "theirs!!" },
-        { "changed after it was written",
-            [&](auto& h, auto& p) {
-                h.Written(p);
-                rewrite(p, "theirs");
-            },
+        { "written and unchanged", written, TKeepReason::None, nullptr },
+        { "changed after it was read", changedAfter(read, rewrite, "theirs!!"), TKeepReason::ChangedOnDisk,
+            "theirs!!" },
+        { "changed after it was written", changedAfter(written, rewrite, "theirs"),
             TKeepReason::ChangedOnDisk, "theirs" },
         { "rewritten in place after it was read, same size and time",
-            [&](auto& h, auto& p) {
-                h.Read(p, true);
-                rewriteInPlace(p, "ORIGINAL");
-            },
-            TKeepReason::ChangedOnDisk, "ORIGINAL" },
+            changedAfter(read, rewriteInPlace, "ORIGINAL"), TKeepReason::ChangedOnDisk, "ORIGINAL" },
         { "rewritten in place after it was written, same size and time",
-            [&](auto& h, auto& p) {
-                h.Written(p);
-                rewriteInPlace(p, "0riginal");
-            },
-            TKeepReason::ChangedOnDisk, "0riginal" },
+            changedAfter(written, rewriteInPlace, "0riginal"), TKeepReason::ChangedOnDisk, "0riginal" },
         { "replaced by one of the same size and time",
             [](auto& h, auto& p) {
                 h.Read(p, true);

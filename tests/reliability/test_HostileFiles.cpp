@@ -91,20 +91,13 @@ struct HostileFile {
     bool CannotSave = false; // the program cannot save there, so it stays when told to end
 };
 
-// Sends SIGTERM as a session's end does, and again while the program still runs once its save
-// is surely done, or once it has kept a copy of the file: the notice about that copy waits for a
-// click that never comes offscreen. The exit code, or none when it keeps running.
-std::optional<int> EndAsTheSessionDoes(TProgramSandbox& box, pid_t pid, const std::string& backup)
+// Sends SIGTERM as a session's end does. On that path nothing waits for the user (a kept copy
+// is only logged), so one signal ends the program, or kills it at an error box from its start.
+// The exit code, or none when it keeps running.
+std::optional<int> EndAsTheSessionDoes(TProgramSandbox& box, pid_t pid)
 {
-    const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
-    while (std::chrono::steady_clock::now() - start < 60s) {
-        if (const auto code = box.Wait(pid, 500ms))
-            return code;
-        if (fs::exists(backup) || std::chrono::steady_clock::now() - start > 20s)
-            ::kill(pid, SIGTERM);
-    }
-    return std::nullopt;
+    return box.Wait(pid, 60s);
 }
 
 std::string Describe(const std::optional<int>& code)
@@ -214,8 +207,7 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
             EXPECT_TRUE(box.Answers()) << "the program stopped answering";
             EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path));
             outcome = "kept running and answering after SIGTERM, as it cannot save there";
-        } else if (const std::optional<int> code = EndAsTheSessionDoes(box, program, backup);
-                   code == 128 + SIGTERM) {
+        } else if (const std::optional<int> code = EndAsTheSessionDoes(box, program); code == 128 + SIGTERM) {
             // Ended while its error box from the start was up, before it had saved anything.
             EXPECT_FALSE(load.Message.empty()) << "ended without saving, yet the load had raised nothing";
             EXPECT_TRUE(ReadBytes(path) == original) << "the file changed";
