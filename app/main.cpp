@@ -95,6 +95,8 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     actions.Quit = [] { QCoreApplication::exit(0); };
 
     TfrmTray frmTray(std::make_unique<TQtNotifyArea>(), desktop, actions);
+    // Boxes opened from the tray, with no window of ours under them, show the program's icon too.
+    QApplication::setWindowIcon(frmTray.windowIcon());
     // A second start's activation token comes just before its show request, which then uses it.
     TWindowActivation activation;
     const auto trayWindow = desktop.RegisterWindow(kTrayClassName, [&](const TMessage& message) -> int64_t {

@@ -346,6 +346,37 @@ void TfrmTodo::ShowTodo()
     show();
     raise();
     activateWindow();
+    // A box opened from the tray while the window was hidden blocks the window once it shows,
+    // and must not stay behind it, out of reach: it goes with the window and in front of it.
+    QWidget* box = BlockingBox();
+    if (box == nullptr)
+        return;
+    if (QWindow* handle = box->windowHandle()) {
+        handle->setTransientParent(windowHandle());
+        // Window managers keep a window that stays on top above every other, its boxes too.
+        const Qt::WindowFlags flags = box->windowFlags() | (windowFlags() & Qt::WindowStaysOnTopHint);
+        box->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    }
+    box->raise();
+}
+
+QWidget* TfrmTodo::BlockingBox() const
+{
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || box == this || !box->isVisible() || box->parentWidget() != nullptr)
+        return nullptr;
+    return box;
+}
+
+void TfrmTodo::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window manager may give the keyboard to this window while a box blocks it, as it does
+    // to a window it has just mapped: the box takes it, as the user can only answer the box.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (QWidget* box = BlockingBox())
+            box->activateWindow();
 }
 
 bool TfrmTodo::RunClosingSteps()

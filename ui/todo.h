@@ -110,6 +110,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -125,6 +126,8 @@ private:
     // Moves the window in, or makes it smaller, until its frame is wholly in the screen's
     // available area.
     void KeepOnScreen();
+    // A modal box of the application's own, opened without this window, that blocks it.
+    QWidget* BlockingBox() const;
     void ShowSystemMenu(QWidget* from, const QPoint& pos);
     bool RouteMenuShortcut(QKeyEvent& key);
     void MoveDays(int step);

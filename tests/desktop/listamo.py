@@ -187,6 +187,13 @@ class Listamo:
 
         return wait_until(probe, timeout, what)
 
+    def wait_box_in_front(self, box, window, picture):
+        """The window a box blocks must not cover it: the box stays in front and keeps the keys."""
+        wait_until(lambda: self.desk.active_window() == box, 5, "the box to keep the keyboard")
+        order = self.desk.stacking()
+        check(order.index(box) > order.index(window), "the to-do window covers the box")
+        self.desk.screenshot(picture)
+
     def wait_dialog_gone(self, dialog, timeout=10):
         wait_until(lambda: dialog not in self.dialogs(), timeout, "the dialog to close")
 

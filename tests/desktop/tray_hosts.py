@@ -269,7 +269,7 @@ def sni_panel(app, desk):
     desk.click_at(*icon)
     window = app.wait_window()
     check(about in app.dialogs(), "the About box closed")
-    desk.click_title(about)
+    app.wait_box_in_front(about, window, "sni-tray-click-over-about.png")
     desk.key("Escape")
     app.wait_dialog_gone(about)
 
@@ -347,8 +347,8 @@ def minimised_comes_back(app, desk):
 
 @scenario
 def tray_while_about(app, desk):
-    """With an About box open, a tray click shows the window and the tray menu's Exit saves (as
-    sni_panel does on the other protocol)."""
+    """With an About box open, a tray click shows the window behind the box, which keeps the
+    keyboard, and the tray menu's Exit saves (as sni_panel does on the other protocol)."""
     proc = app.start()
     window = app.wait_window()
     app.close_window(window)
@@ -357,10 +357,12 @@ def tray_while_about(app, desk):
     app.open_tray_menu()
     desk.key("a")
     about = app.wait_dialog("the About box", title="About Listamo...")
+    check("Icon (16 x 16)" in desk.xprop(about, "_NET_WM_ICON"),
+          "the About box opened from the tray has no icon of the program's")
     app.click_tray()
     window = app.wait_window()
     check(about in app.dialogs(), "the About box closed")
-    desk.click_title(about)
+    app.wait_box_in_front(about, window, "tray-click-over-about.png")
     desk.key("Escape")
     app.wait_dialog_gone(about)
 

@@ -449,6 +449,11 @@ class Desktop(Session):
         out = self.xprop(window, "_NET_WM_STATE")
         return set(re.findall(r"_NET_WM_STATE_\w+", out))
 
+    def stacking(self):
+        """The managed windows, bottom to top."""
+        out = self.xprop_root("_NET_CLIENT_LIST_STACKING")
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
     def title(self, window):
         out = self.xprop(window, "_NET_WM_NAME")
         m = re.search(r'= "(.*)"$', out.strip())
