@@ -31,13 +31,15 @@ QString TAccessibleToolbar::text(QAccessible::Text t) const
 
 int TAccessibleToolbar::childCount() const
 {
-    return std::min(kButtons, Header()->count());
+    return Header()->count();
 }
 
 QAccessibleInterface* TAccessibleToolbar::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
+    if (FButtonIds.size() <= static_cast<size_t>(index))
+        FButtonIds.resize(static_cast<size_t>(index) + 1, 0);
     QAccessible::Id& id = FButtonIds[static_cast<size_t>(index)];
     if (id == 0)
         id = QAccessible::registerAccessibleInterface(new TAccessibleToolbarButton(Header(), index));
@@ -46,10 +48,9 @@ QAccessibleInterface* TAccessibleToolbar::child(int index) const
 
 int TAccessibleToolbar::indexOfChild(const QAccessibleInterface* child) const
 {
-    for (int i = 0; i < kButtons; ++i) {
-        const QAccessible::Id id = FButtonIds[static_cast<size_t>(i)];
-        if (id != 0 && QAccessible::accessibleInterface(id) == child)
-            return i;
+    for (size_t i = 0; i < FButtonIds.size(); ++i) {
+        if (FButtonIds[i] != 0 && QAccessible::accessibleInterface(FButtonIds[i]) == child)
+            return static_cast<int>(i);
     }
     return -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <array>
+#include <vector>
 
 class QHeaderView;
 
@@ -10,8 +10,6 @@ class QHeaderView;
 // header as an unnamed filler around its viewport.
 class TAccessibleToolbar : public QAccessibleWidget {
 public:
-    static constexpr int kButtons = 6;
-
     explicit TAccessibleToolbar(QHeaderView* header);
     ~TAccessibleToolbar() override;
 
@@ -26,5 +24,5 @@ private:
 
     // The buttons are made when first asked for and kept for the header's life, so each keeps
     // one identity on the accessibility bus.
-    mutable std::array<QAccessible::Id, kButtons> FButtonIds {};
+    mutable std::vector<QAccessible::Id> FButtonIds;
 };
