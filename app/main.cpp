@@ -1,4 +1,5 @@
 #include "AboutForm.h"
+#include "AccessibleFactory.h"
 #include "DesktopLock.h"
 #include "DesktopSession.h"
 #include "Guard.h"
@@ -78,8 +79,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
 {
     // The to-do window's closing only hides it; the program ends by Exit alone.
     QApplication::setQuitOnLastWindowClosed(false);
-    // A StatusNotifierItem tray shows the application's name as the icon's title and id.
-    QCoreApplication::setApplicationName(QStringLiteral("Listamo"));
+    InstallAccessibleFactory();
 
     TfrmTodo* todo = nullptr;
     TTrayWindowActions actions;
@@ -169,6 +169,11 @@ int main(int argc, char* argv[])
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // Names the desktop entry to the desktop, so a Wayland compositor shows its name and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(LISTAMO_APP_ID));
+        // A StatusNotifierItem tray shows the application's name as the icon's title and id, and a
+        // screen reader as the application's. Named before the toolkit starts, so that no screen
+        // reader learns the executable's name first. (No display name: Qt would add it to every
+        // window caption.)
+        QCoreApplication::setApplicationName(QStringLiteral("Listamo"));
         application = std::make_unique<QApplication>(argc, argv);
         if (chooseX11)
             ::unsetenv("QT_QPA_PLATFORM");

@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -49,9 +48,10 @@ QFont VerdanaFont(int pointSize)
 }
 
 // A label as designed: placed by its top left, in its own font and colour.
-QLabel* MakeLabel(QWidget* parent, int left, int top, const QFont& font, std::optional<QColor> colour = {})
+template <class Label = QLabel>
+Label* MakeLabel(QWidget* parent, int left, int top, const QFont& font, std::optional<QColor> colour = {})
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(font);
     if (colour) {
         QPalette palette = label->palette();
@@ -120,9 +120,10 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     QFont linkFont = DialogFont(10);
     linkFont.setUnderline(true);
-    Label2 = MakeLabel(this, 64, 64, linkFont, Qt::blue);
-    Label2->setCursor(Qt::PointingHandCursor);
-    Label2->installEventFilter(this);
+    Label2 = MakeLabel<TLinkLabel>(this, 64, 64, linkFont, Qt::blue);
+    connect(Label2, &TLinkLabel::activated, this, [this] { Guard([&] { Label2Click(); }); });
+    // After OK, where the focus starts: Tab reaches the address.
+    setTabOrder(OKButton, Label2);
 
     setFixedSize(259, 174);
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -153,6 +154,12 @@ void TAboutBox::FormCreate()
     if (left < clear)
         left = std::min(clear, width() - kMargin - PhysMem->width());
     PhysMem->move(left, PhysMem->y());
+
+    // Read out when the box opens, in the order they stand: a screen reader says the focused OK
+    // button and the box's description, not labels that nothing points to.
+    const QStringList lines { SKUName->text(), Copyright->text(), Label2->text(), Label1->text(), OS->text(),
+        Label3->text() + QLatin1Char(' ') + PhysMem->text() };
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
 }
 
 void TAboutBox::Label2Click()
@@ -160,18 +167,6 @@ void TAboutBox::Label2Click()
     // The address opened is a setting of its own, never the label's text. A desktop that cannot
     // open it leaves the box as it is.
     AboutServices().OpenUrl(QUrl(QString::fromUtf8(AboutSettings::kWebAddressOpened)));
-}
-
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Label2 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Label2->rect().contains(mouse->position().toPoint())) {
-            Guard([&] { Label2Click(); });
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkLabel.h"
 #include "OsInfo.h"
 
 #include <QDialog>
@@ -39,10 +40,9 @@ public:
     QLabel* OS;
     QLabel* Label3;
     QLabel* Label1;
-    QLabel* Label2;
+    TLinkLabel* Label2;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "TodoListBox.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -40,7 +41,17 @@ TTodoListBox::TTodoListBox(QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         // Rows change their box only through the program's calls or the user's click or key.
-        if (!FByProgram && OnCheckClick)
+        if (FByProgram)
+            return;
+        if (QAccessible::isActive()) {
+            // Qt tells a screen reader nothing when a row's box changes.
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(row(item));
+            QAccessible::updateAccessibility(&event);
+        }
+        if (OnCheckClick)
             OnCheckClick(row(item));
     });
 }
@@ -107,6 +118,7 @@ int TTodoListBox::SelectedRow() const
 
 void TTodoListBox::SelectRow(int row)
 {
+    QScopedValueRollback byProgram(FByProgram, true);
     if (row < 0) {
         selectionModel()->clearSelection();
         selectionModel()->clearCurrentIndex();
@@ -194,6 +206,7 @@ QItemSelectionModel::SelectionFlags TTodoListBox::selectionCommand(
 
 void TTodoListBox::mousePressEvent(QMouseEvent* event)
 {
+    QScopedValueRollback input(FInInput, true);
     FPressedRow = -1;
     if (TakenIfNotLeft(event))
         return;
@@ -211,6 +224,7 @@ void TTodoListBox::mousePressEvent(QMouseEvent* event)
 
 void TTodoListBox::mouseMoveEvent(QMouseEvent* event)
 {
+    QScopedValueRollback input(FInInput, true);
     // Moved over the rows with the button down, Qt takes the focus frame along.
     QListWidget::mouseMoveEvent(event);
     FollowSelection();
@@ -218,6 +232,7 @@ void TTodoListBox::mouseMoveEvent(QMouseEvent* event)
 
 void TTodoListBox::mouseReleaseEvent(QMouseEvent* event)
 {
+    QScopedValueRollback input(FInInput, true);
     if (TakenIfNotLeft(event))
         return;
     QListWidget::mouseReleaseEvent(event);
@@ -226,6 +241,7 @@ void TTodoListBox::mouseReleaseEvent(QMouseEvent* event)
 
 void TTodoListBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    QScopedValueRollback input(FInInput, true);
     if (TakenIfNotLeft(event))
         return;
     QListWidget::mouseDoubleClickEvent(event);
@@ -238,9 +254,33 @@ void TTodoListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TTodoListBox::keyPressEvent(QKeyEvent* event)
 {
+    QScopedValueRollback input(FInInput, true);
     const int before = SelectedRow();
     QListWidget::keyPressEvent(event);
     RaiseClickIfMoved(before);
+}
+
+void TTodoListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // QListView tells a screen reader that the focus moved to the new current row, also when the
+    // program moved it while the keyboard focus is elsewhere; the screen reader would then leave
+    // the control the user is on. Only the list with the focus says so.
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call)
+}
+
+void TTodoListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListWidget::selectionChanged(selected, deselected);
+    if (FByProgram || FInInput || selected.isEmpty())
+        return;
+    // Selected by neither the program nor the mouse or a key: a screen reader's select or toggle
+    // action. That is the user's choice of a row, as a click is.
+    FollowSelection();
+    if (SelectedRow() >= 0 && OnClick)
+        OnClick();
 }
 
 void TTodoListBox::startDrag(Qt::DropActions /*supportedActions*/)

@@ -62,6 +62,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -75,6 +77,8 @@ private:
     void AcceptDrag(QDragMoveEvent* event);
 
     bool FByProgram = false;
+    // Inside the handling of the user's mouse or key: a selection made there raises its own click.
+    bool FInInput = false;
     // The selected row as the last left press found it, -1 after any other press.
     int FPressedRow = -1;
 };

@@ -205,15 +205,18 @@ void TfrmTodo::CreateControls()
     lblDate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     butsooner = new QPushButton(QStringLiteral("Sooner"), panel);
     datetime = new TDatePicker(FServices.DateFormat, panel);
+    lblDate->setBuddy(datetime); // the picker's name for a screen reader
     QPalette navy = datetime->palette();
     navy.setColor(QPalette::Text, QColor(0, 0, 128));
     datetime->setPalette(navy);
     todobox = new TTodoListBox(panel);
     todobox->setFont(ListFont());
+    todobox->setAccessibleName(QStringLiteral("Items of the day"));
     butlater = new QPushButton(QStringLiteral("Later"), panel);
 
     itemtext = new QPlainTextEdit(splitter);
     itemtext->setFont(ListFont());
+    itemtext->setAccessibleName(QStringLiteral("Description"));
     itemtext->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     itemtext->setTabChangesFocus(false);
     itemtext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

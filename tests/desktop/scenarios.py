@@ -17,6 +17,7 @@ import time
 import traceback
 
 # Imported for their scenarios, which they register beside these.
+import accessibility  # noqa: F401
 import file_watch  # noqa: F401
 import sessions
 import tray_hosts  # noqa: F401

@@ -101,7 +101,6 @@ class PanelDesktop(Desktop, SessionBus):
         super().__init__(name, out_dir, tray_host=False)
         self.panel_at_start = panel
         self.panel = None
-        self.bus = None
 
     def _start(self):
         self._start_x()
@@ -111,15 +110,9 @@ class PanelDesktop(Desktop, SessionBus):
             self.start_panel()
 
     def _start_bus(self):
-        path = os.path.join(self.root, "bus")
-        address = f"unix:path={path}"
-        # Services the bus starts on demand (xfconfd) inherit its environment: the private home.
-        self.bus = self.procs.spawn(
-            "dbus-daemon", ["dbus-daemon", "--session", "--nofork", f"--address={address}"], self.env,
-            cwd=self.home)
-        wait_until(lambda: os.path.exists(path), 10, "the session bus")
+        self.start_session_bus()
         # No accessibility bus: it only slows GTK's start.
-        self.env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=address, NO_AT_BRIDGE="1")
+        self.env = dict(self.env, NO_AT_BRIDGE="1")
 
     def start_panel(self):
         folder = os.path.join(self.config, "xfce4", "xfconf", "xfce-perchannel-xml")

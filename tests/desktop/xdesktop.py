@@ -333,6 +333,17 @@ class Desktop(Session):
         wait_until(lambda: self.search("--class", "^trayer$"), 15, "the tray host's window")
         return trayer
 
+    def start_session_bus(self):
+        """A private session bus for what runs on this desktop from now on; services it starts on
+        demand inherit the desktop's environment, its private home included."""
+        path = os.path.join(self.root, "bus")
+        address = f"unix:path={path}"
+        self.procs.spawn("dbus-daemon", ["dbus-daemon", "--session", "--nofork", f"--address={address}"],
+                         self.env, cwd=self.home)
+        wait_until(lambda: os.path.exists(path), 10, "the session bus")
+        self.env = dict(self.env, DBUS_SESSION_BUS_ADDRESS=address)
+        return address
+
     # -- the program ---------------------------------------------------------------------------
 
     def start_program(self, program, args=(), name="listamo", env=None):

@@ -1,7 +1,9 @@
 #include "AboutForm.h"
 #include "AboutSettings.h"
+#include "AccessibleFactory.h"
 #include "Guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -10,7 +12,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -218,6 +222,60 @@ TEST_F(AboutBoxTest, AddressClickOpensTheConfiguredAddress)
     EXPECT_EQ(opened_.size(), 2u);
     EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(box.isVisible());
+}
+
+// Without a mouse: Tab from OK reaches the address, and Enter or Space opens it the way a click
+// does, leaving the box open; a screen reader finds it as a link whose Press opens it too.
+TEST_F(AboutBoxTest, AddressIsALinkTheKeyboardReachesAndOpens)
+{
+    InstallAccessibleFactory();
+    TAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    ASSERT_EQ(box.focusWidget(), box.OKButton);
+    QTest::keyClick(box.OKButton, Qt::Key_Tab);
+    ASSERT_EQ(box.focusWidget(), box.Label2);
+
+    const QUrl address(QString::fromUtf8(AboutSettings::kWebAddressOpened));
+    QTest::keyClick(box.Label2, Qt::Key_Return);
+    QTest::keyClick(box.Label2, Qt::Key_Space);
+    EXPECT_EQ(opened_, (std::vector<QUrl> { address, address }));
+    EXPECT_TRUE(box.isVisible()) << "Enter pressed OK as well";
+
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(box.Label2);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QString::fromUtf8(AboutSettings::kWebAddressShown));
+    EXPECT_TRUE(link->state().focusable);
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_EQ(opened_.size(), 3u);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The box's description holds every text it shows, in reading order (top to bottom, then left
+// to right), so a screen reader reads them all when the box opens, and not only the focused OK.
+TEST_F(AboutBoxTest, DescriptionReadsEveryTextInOrder)
+{
+    TAboutBox box;
+    std::vector<QLabel*> labels;
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            labels.push_back(label);
+    ASSERT_EQ(labels.size(), 7u);
+    std::sort(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
+        return std::pair(a->geometry().center().y() / 8, a->x())
+            < std::pair(b->geometry().center().y() / 8, b->x());
+    });
+    const QString description = box.accessibleDescription();
+    qsizetype at = 0;
+    for (const QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        const qsizetype found = description.indexOf(label->text(), at);
+        ASSERT_GE(found, at) << "in: " << description.toStdString();
+        at = found + label->text().size();
+    }
+    EXPECT_TRUE(description.contains(QStringLiteral("524,288 KB")));
 }
 
 TEST_F(AboutBoxTest, ShowAboutBoxMakesAFreshBoxEachTimeAndFreesIt)

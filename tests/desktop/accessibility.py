@@ -1,0 +1,222 @@
+"""What a screen reader finds of Listamo: the real program on a private X desktop with a private
+session bus and the desktop's accessibility bus (at-spi2-core's bus launcher and registry, started
+on demand by the session bus), read and driven through AT-SPI as a screen reader does (pyatspi).
+scenarios.py runs these like its own.
+"""
+
+import os
+import time
+
+from listamo import HEADER, record, today
+from xdesktop import Desktop, Failure, check, scenario, wait_until
+
+TOOLBAR = ["Add", "Delete", "Save", "Load", "Search", "About"]
+
+
+class AccessibleDesktop(Desktop):
+    """Xvfb, a private session bus, openbox and trayer, with a screen reader's wish for the
+    accessibility bus said on the session bus, as a screen reader says it when it starts."""
+
+    def _start(self):
+        self._start_x()
+        self.start_session_bus()
+        self.run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                 "variant:boolean:true")
+        self._start_window_manager()
+        self._start_tray_host()
+
+
+class ScreenReader:
+    """The accessibility bus seen from this process (pyatspi), with the events it has heard."""
+
+    def __init__(self, desk):
+        # libatspi finds the accessibility bus through the display and the session bus it is given.
+        os.environ["DISPLAY"] = desk.display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = desk.env["DBUS_SESSION_BUS_ADDRESS"]
+        import pyatspi
+        from gi.repository import GLib
+
+        self.pyatspi = pyatspi
+        self.context = GLib.MainContext.default()
+        self.events = []
+        pyatspi.Registry.registerEventListener(self._heard, "object:state-changed:focused",
+                                               "object:state-changed:checked")
+
+    def _heard(self, event):
+        try:
+            self.events.append((event.type, event.source.getRoleName(), event.source.name, event.detail1))
+        except Exception:  # noqa: BLE001 - a source gone by now is no event of ours
+            pass
+
+    def listen(self, seconds=0.6):
+        """Takes in the events that arrive within `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.context.pending():
+                self.context.iteration(False)
+            time.sleep(0.02)
+
+    def heard(self, kind, role=None):
+        self.listen()
+        return [(name, detail) for (t, r, name, detail) in self.events
+                if t == f"object:state-changed:{kind}" and (role is None or r == role)]
+
+    def application(self, name):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == name:
+                return app
+        return None
+
+    def wait_application(self, name, timeout=10):
+        return wait_until(lambda: self.application(name), timeout, f"the application {name!r} on the bus")
+
+    @staticmethod
+    def children(acc):
+        return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
+
+    def find(self, acc, role, name=None):
+        """The first object below `acc` (itself included) of a role and, if given, a name."""
+        if acc.getRoleName() == role and (name is None or acc.name == name):
+            return acc
+        for child in self.children(acc):
+            found = self.find(child, role, name)
+            if found is not None:
+                return found
+        return None
+
+    def wait_find(self, acc, role, name=None, timeout=10):
+        def probe():
+            acc.clearCache()
+            return self.find(acc, role, name)
+
+        return wait_until(probe, timeout, f"a {role} named {name!r}")
+
+    @staticmethod
+    def states(acc):
+        return {s.value_nick for s in acc.getState().getStates()}
+
+    @staticmethod
+    def actions(acc):
+        try:
+            action = acc.queryAction()
+        except NotImplementedError:
+            return []
+        return [action.getName(i) for i in range(action.nActions)]
+
+    def do(self, acc, name):
+        action = acc.queryAction()
+        names = self.actions(acc)
+        check(name in names, f"{acc.getRoleName()} {acc.name!r} has no {name} action: {names}")
+        check(action.doAction(names.index(name)), f"the {name} action of {acc.name!r} failed")
+
+    def relation_targets(self, acc, relation):
+        targets = []
+        for r in acc.getRelationSet():
+            if r.getRelationType() == relation:
+                targets += [r.getTarget(i) for i in range(r.getNTargets())]
+        return targets
+
+
+@scenario(desktop=AccessibleDesktop)
+def screen_reader(app, desk):
+    """Over AT-SPI: the toolbar's six named push buttons, whose Press runs the command; the named
+    picker, list and editor; ticks that say their state and its change; no focus moved by the
+    program's selection; a row selected by the screen reader becomes the item edited; the About
+    box's texts as its description and its address as a link."""
+    day = today()
+    app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, "", done=True)])
+    app.start()
+    window = app.wait_active()
+    app.wait_title(window, "To do: todo.txt")
+    reader = ScreenReader(desk)
+    listamo = reader.wait_application("Listamo")
+    frame = reader.wait_find(listamo, "filler", "To do: todo.txt")
+
+    bar = reader.find(frame, "tool bar", "Toolbar")
+    check(bar is not None, "no tool bar named Toolbar in the window")
+    buttons = reader.children(bar)
+    check([b.name for b in buttons] == TOOLBAR, f"the toolbar's children are {[b.name for b in buttons]}")
+    for b in buttons:
+        check(b.getRoleName() == "push button", f"{b.name} is a {b.getRoleName()}")
+        check(reader.actions(b) == ["Press"], f"{b.name} has the actions {reader.actions(b)}")
+        check("focusable" not in reader.states(b), f"{b.name} takes the focus")
+
+    picker = reader.find(frame, "spin button")
+    check(picker is not None and picker.name == "Due Date: ", f"the picker is named {picker and picker.name!r}")
+    labels = [t.name for t in reader.relation_targets(picker, reader.pyatspi.RELATION_LABELLED_BY)]
+    check(labels == ["Due Date: "], f"the picker is labelled by {labels}")
+    editor = reader.find(frame, "text", "Description")
+    check(editor is not None and "focused" in reader.states(editor), "no focused editor named Description")
+    day_list = reader.find(frame, "list", "Items of the day")
+    check(day_list is not None, "no list named Items of the day")
+
+    def rows():
+        day_list.clearCache()
+        return reader.children(day_list)
+
+    check([r.name for r in rows()] == ["Call Anna", "Pay rent"], f"the rows are {[r.name for r in rows()]}")
+    check("checked" not in reader.states(rows()[0]) and "checked" in reader.states(rows()[1]),
+          "the rows' ticks are not their states")
+
+    # The program's selections while the editor has the keyboard: Add, then a row chosen by the
+    # screen reader's Toggle and by the list's row selection, each of which becomes the item the
+    # editor edits; none moves the focus to the list.
+    reader.listen()
+    reader.events.clear()
+    reader.do(buttons[0], "Press")
+    wait_until(lambda: len(rows()) == 3, 5, "Add to add a row")
+    check(rows()[2].name == "<<new>>" and "selected" in reader.states(rows()[2]), "the new row is not selected")
+    reader.do(rows()[1], "Toggle")
+    wait_until(lambda: "selected" in reader.states(rows()[1]), 5, "Toggle to select Pay rent")
+    desk.type("by Friday")
+    # Qt's list offers its selection through the Table interface (no Selection interface).
+    check(day_list.queryTable().addRowSelection(0), "the list refused to select Call Anna's row")
+    wait_until(lambda: "selected" in reader.states(rows()[0]), 5, "the selection to reach Call Anna")
+    desk.key("ctrl+End")
+    desk.type(", 10:00")
+    focused = [name for name, detail in reader.heard("focused", "list item") if detail]
+    check(focused == [], f"the program's selections moved the screen reader to the rows {focused}")
+    check("focused" in reader.states(editor), "the editor lost the keyboard")
+
+    # The user's own moves in the list do: a key to Pay rent, whose tick by Space is told, as is
+    # a click on Call Anna's box.
+    app.click_row(window, 0)
+    reader.listen()
+    reader.events.clear()
+    desk.key("Down")
+    wait_until(lambda: ("Pay rent", 1) in reader.heard("focused", "list item"), 5,
+               "the screen reader to be told of the focus on Pay rent")
+    desk.key("space")
+    wait_until(lambda: ("Pay rent", 0) in reader.heard("checked"), 5, "the tick's change on Pay rent")
+    app.tick_row(window, 0)
+    wait_until(lambda: ("Call Anna", 1) in reader.heard("checked"), 5, "the tick's change on Call Anna")
+    check("checked" in reader.states(rows()[0]) and "checked" not in reader.states(rows()[1]),
+          "the rows' states do not follow their ticks")
+
+    # The About box, opened by its button's Press: its texts in order as its description, its
+    # address a link that Tab reaches.
+    reader.do(buttons[5], "Press")
+    about = reader.wait_find(listamo, "dialog", "About Listamo...")
+    lines = about.description.split("\n")
+    check(len(lines) == 6 and lines[0] == "Listamo" and lines[3].startswith("Version ")
+          and lines[5].startswith("Memory Available to ") and lines[5].endswith(" KB"),
+          f"the About box's description is {about.description!r}")
+    link = reader.find(about, "link")
+    check(link is not None and link.name == lines[2], f"the address is no link named {lines[2]!r}")
+    check("Press" in reader.actions(link) and "focusable" in reader.states(link),
+          f"the link has the actions {reader.actions(link)} and the states {reader.states(link)}")
+    desk.key("Tab")
+    wait_until(lambda: "focused" in reader.states(link), 5, "Tab to reach the link")
+    desk.window_picture(app.wait_dialog("the About box"), "screen_reader-about.png")
+    reader.do(reader.find(about, "push button", "OK"), "Press")
+    wait_until(lambda: not app.dialogs(), 5, "OK to close the About box")
+
+    desk.window_picture(window, "screen_reader-window.png")
+    app.close_window(window)
+    app.wait_hidden()
+    app.wait_file(app.path("todo.txt"), HEADER + record("Call Anna", day, "about Sunday, 10:00", done=True)
+                  + record("Pay rent", day, "by Friday") + record("<<new>>", day, "<<extra>"))
+    check(desk.title(window) in (None, "To do: todo.txt"), "the caption changed")
