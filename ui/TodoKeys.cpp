@@ -1,5 +1,6 @@
 #include "TodoKeys.h"
 
+#include "DatePicker.h"
 #include "HeaderSections.h"
 #include "TodoListBox.h"
 #include "todo.h"
@@ -39,14 +40,17 @@ TTodoKeys::TTodoKeys(TfrmTodo& form, std::function<void()> showWindowMenu)
     for (QWidget* control : { static_cast<QWidget*>(form.todobox), static_cast<QWidget*>(form.butsooner),
              static_cast<QWidget*>(form.butlater) })
         control->installEventFilter(this);
+    // Ctrl+Tab is taken from the editor and the picker before they see it, and from the other
+    // controls once they have left it to the window.
     form.itemtext->installEventFilter(this);
+    form.datetime->installEventFilter(this);
+    form.installEventFilter(this);
 }
 
 bool TTodoKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FForm.itemtext) {
-        if (event->type() != QEvent::KeyPress)
-            return false;
+    if (event->type() == QEvent::KeyPress
+        && (watched == FForm.itemtext || watched == FForm.datetime || watched == &FForm)) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
         if (!tab || !key.modifiers().testFlag(Qt::ControlModifier))
@@ -59,7 +63,9 @@ bool TTodoKeys::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::sendEvent(&FForm, &move);
         return true;
     }
-    if (event->type() == QEvent::ContextMenu
+    const bool noMenuOfItsOwn
+        = watched == FForm.todobox || watched == FForm.butsooner || watched == FForm.butlater;
+    if (event->type() == QEvent::ContextMenu && noMenuOfItsOwn
         && static_cast<const QContextMenuEvent&>(*event).reason() == QContextMenuEvent::Keyboard) {
         FShowWindowMenu();
         return true;

@@ -324,9 +324,9 @@ TEST_F(TodoKeys, MenuKeyOpensTheWindowMenuWhereTheControlHasNoneOfItsOwn)
     EXPECT_TRUE(form.StayOnTop());
 }
 
-// Ctrl+Tab and Ctrl+Shift+Tab take the focus out of the editor, forward and back along the
-// focus order, while Tab still types a tab there; the toolbar still takes no focus.
-TEST_F(TodoKeys, CtrlTabLeavesTheEditorWhichKeepsTab)
+// Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back along the focus order, also out of the
+// editor, where Tab still types a tab; the toolbar still takes no focus.
+TEST_F(TodoKeys, CtrlTabMovesTheFocusAlsoOutOfTheEditorWhichKeepsTab)
 {
     TfrmTodo& form = Make(kThreeToday);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -355,11 +355,24 @@ TEST_F(TodoKeys, CtrlTabLeavesTheEditorWhichKeepsTab)
     EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
     EXPECT_EQ(ItemNamed("A").Description, "\ta");
 
-    // Tab goes round the window's controls and never stops on the toolbar.
-    for (int i = 0; i < 6; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
-        EXPECT_NE(QApplication::focusWidget(), form.header);
+    // Ctrl+Tab goes round the window's controls from each of them, in the focus order, and
+    // never stops on the toolbar; Ctrl+Shift+Tab goes round the other way.
+    const std::vector<QWidget*> order
+        = { form.itemtext, form.butsooner, form.datetime, form.todobox, form.butlater };
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (bool back : { false, true }) {
+            SCOPED_TRACE(std::string(order[i]->metaObject()->className()) + (back ? " back" : ""));
+            order[i]->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            QWidget* next = order[(back ? i + order.size() - 1 : i + 1) % order.size()];
+            EXPECT_TRUE(QApplication::focusWidget() == next
+                || QApplication::focusWidget()->focusProxy() == next
+                || next->focusProxy() == QApplication::focusWidget());
+        }
     }
+    EXPECT_EQ(Subjects(), (TRows { "A", "X", "B", "C" }));
+    EXPECT_EQ(PickedDay(), "3/14/24");
 }
 
 // The toolbar's tooltips name each command's key.
