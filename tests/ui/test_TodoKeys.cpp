@@ -49,8 +49,8 @@ QWidget* MenuOpenedBy(const std::function<void()>& key)
 }
 } // namespace
 
-// Each toolbar key runs its section's command, from the editor, the picker and the list alike;
-// Delete does so in the list only.
+// Each of the toolbar's window-wide keys, and F2, runs its command from the editor, the picker
+// and the list alike, and types nothing there.
 TEST_F(TodoKeys, ToolbarKeysRunTheirCommandsWhereverTheFocusIs)
 {
     struct TCase {
@@ -63,6 +63,7 @@ TEST_F(TodoKeys, ToolbarKeysRunTheirCommandsWhereverTheFocusIs)
     const std::string saved = Folder / "saved.txt";
     const std::string other = Folder / "other.txt";
     WriteBytes(other, ListFile({ { "Loaded", "3/14/24", "l", "" } }));
+    std::string shownBox;
     const std::vector<TCase> cases = {
         { "Ctrl+N adds", Qt::Key_N, Qt::ControlModifier, nullptr,
             [&](TfrmTodo& form) {
@@ -94,8 +95,11 @@ TEST_F(TodoKeys, ToolbarKeysRunTheirCommandsWhereverTheFocusIs)
                 EXPECT_EQ(Editor(), "b");
             } },
         { "F1 shows the About box", Qt::Key_F1, {},
-            [&] { OnTheNextBox([](QWidget* box) { EXPECT_NE(qobject_cast<TAboutBox*>(box), nullptr); }); },
-            [&](TfrmTodo&) {} },
+            [&] {
+                shownBox.clear();
+                OnTheNextBox([&](QWidget* box) { shownBox = box ? box->metaObject()->className() : "none"; });
+            },
+            [&](TfrmTodo&) { EXPECT_EQ(shownBox, "TAboutBox"); } },
         { "F2 renames the selected row", Qt::Key_F2, {}, [&] { Dialogs->InputAnswers = { "Renamed" }; },
             [&](TfrmTodo& form) {
                 ASSERT_EQ(Dialogs->InputBoxes.size(), 1u);
@@ -158,9 +162,10 @@ TEST_F(TodoKeys, DeleteKeyDeletesARowInTheListOnly)
 }
 
 // Ctrl+Up and Ctrl+Down move the selected row as a drop on the row above or below would: the
-// day's items take the new order (other days' items keep their places), the list has a change
-// to save, and the row stays selected and current, so the keys go on moving it. At either end,
-// and away from the list, they move nothing.
+// day's items take the new order (other days' items keep their places), and the row stays
+// selected and current, so the keys go on moving it. At either end they move nothing. (That the
+// list then holds a change of its own, kept from another program's rewrite, the list file
+// watch's tests show.)
 TEST_F(TodoKeys, CtrlUpAndDownMoveTheSelectedRowAsADropDoes)
 {
     struct TCase {
