@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <algorithm>
 
 TTodoKeys::TTodoKeys(TfrmTodo& form, std::function<void()> showWindowMenu)
     : QObject(&form)
@@ -68,6 +70,14 @@ bool TTodoKeys::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ContextMenu && noMenuOfItsOwn
         && static_cast<const QContextMenuEvent&>(*event).reason() == QContextMenuEvent::Keyboard) {
         FShowWindowMenu();
+        // Opened by a key, the menu starts on its first item, so that Enter chooses it.
+        if (QMenu* menu = FForm.FSystemMenu) {
+            const QList<QAction*> items = menu->actions();
+            const auto first = std::find_if(
+                items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isEnabled(); });
+            if (menu->isVisible() && first != items.end())
+                menu->setActiveAction(*first);
+        }
         return true;
     }
     return false;

@@ -220,10 +220,10 @@ def keyboard_only(app, desk):
         return now is not None and "_NET_WM_STATE_ABOVE" in desk.net_wm_state(now)
 
     wait_until(in_top_band, 5, "the window to start in the top band")
-    for key, above in (("Menu", True), ("shift+F10", False)):
+    for key, choose, above in (("Menu", "Return", True), ("shift+F10", "t", False)):
         desk.key(key)
         app.wait_popup(f"the window's menu after {key}")
-        desk.key("t")
+        desk.key(choose)  # the menu starts on Always on Top, whose own key is T
         wait_until(lambda: not desk.popups(), 5, "the menu to close")
         wait_until(lambda: in_top_band() is above, 5,
                    f"_NET_WM_STATE_ABOVE {'set' if above else 'cleared'} after {key}")

@@ -318,15 +318,21 @@ TEST_F(TodoKeys, MenuKeyOpensTheWindowMenuWhereTheControlHasNoneOfItsOwn)
         }
     }
 
-    // Chosen by its key, the menu's item switches Always on Top, as when it is clicked.
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
-    form.todobox->setFocus();
-    QTest::keyClick(form.todobox, Qt::Key_F10, Qt::ShiftModifier);
-    ASSERT_TRUE(form.FSystemMenu->isVisible());
-    QTest::keyClick(form.FSystemMenu, Qt::Key_T);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(form.StayOnTop());
+    // Opened by a key, the menu starts on Always on Top: Enter chooses it, as its own key does,
+    // and it switches as when it is clicked.
+    for (Qt::Key choose : { Qt::Key_Return, Qt::Key_T }) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+        form.todobox->setFocus();
+        const bool before = form.StayOnTop();
+        QTest::keyClick(form.todobox, Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(form.FSystemMenu->isVisible());
+        EXPECT_EQ(form.FSystemMenu->activeAction(), form.FAlwaysOnTopItem);
+        QTest::keyClick(form.FSystemMenu, choose);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(form.StayOnTop(), !before);
+        EXPECT_FALSE(form.FSystemMenu->isVisible());
+    }
 }
 
 // Ctrl+Tab and Ctrl+Shift+Tab move the focus on and back along the focus order, also out of the
