@@ -1,5 +1,7 @@
 #include "HeaderSections.h"
 
+#include <QKeySequence>
+
 THeaderSections::THeaderSections(QList<QIcon> images, QObject* parent)
     : QAbstractTableModel(parent)
     , FImages(std::move(images))
@@ -31,9 +33,17 @@ QVariant THeaderSections::headerData(int section, Qt::Orientation orientation, i
         return QString::fromLatin1(s.Text);
     case Qt::DecorationRole:
         return s.ImageIndex < FImages.size() ? QVariant(FImages[s.ImageIndex]) : QVariant();
+    case Qt::ToolTipRole:
+        return Hint(s);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     default:
         return {};
     }
+}
+
+QString THeaderSections::Hint(const THeaderSection& section)
+{
+    const QKeySequence key(QString::fromLatin1(section.Key), QKeySequence::PortableText);
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(section.Text), key.toString(QKeySequence::NativeText));
 }

@@ -13,6 +13,7 @@
 #include "StrParser.h"
 #include "SysCommandEvent.h"
 #include "Text8.h"
+#include "TodoKeys.h"
 #include "TodoListBox.h"
 
 #include <QAction>
@@ -298,6 +299,9 @@ void TfrmTodo::CreateControls()
     resize(kDesignedClientSize);
     move(kDesignedPlace);
     PlacePanelControls();
+
+    // The keyboard's window menu opens below the toolbar strip, whose right click opens it.
+    new TTodoKeys(*this, [this] { ShowSystemMenu(header, QPoint(0, header->height())); });
 
     FRereadTimer = new QTimer(this);
     FRereadTimer->setSingleShot(true);
@@ -972,35 +976,53 @@ bool TfrmTodo::todoboxDragOver(QObject* source)
 void TfrmTodo::todoboxDragDrop(QObject* source, const QPoint& point)
 {
     Guard([&] {
-        auto* list = qobject_cast<TTodoListBox*>(source);
-        if (!list)
-            return;
-        const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
-        bool moved = false;
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->SelectedRow() != i)
-                continue;
-            const QString text = list->RowText(i);
-            const int32_t id = list->RowID(i);
-            const int32_t p = FItems.IndexOfID(id);
-            if (p < 0)
-                continue;
-            list->RemoveRow(i);
-            int target = todobox->RowAt(point);
-            if (target < 0)
-                target = todobox->count();
-            todobox->InsertRow(target, text, id);
-            todobox->SetChecked(target, FItems.Item(p).Completed);
-            moved = true;
-        }
-        if (!moved)
-            return;
-        // The list keeps the order the user gave the day's rows; other days' items keep their places.
-        std::vector<int32_t> ids;
-        for (int row = 0; row < todobox->count(); ++row)
-            ids.push_back(todobox->RowID(row));
-        ArrangeItems(FItems, ids);
-        FModified = true;
-        SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
+        if (auto* list = qobject_cast<TTodoListBox*>(source))
+            DropSelectedRow(*list, [&] { return todobox->RowAt(point); });
     });
+}
+
+void TfrmTodo::todoboxMoveRow(int step)
+{
+    Guard([&] {
+        const int row = todobox->SelectedRow();
+        const int target = row + step;
+        if (row < 0 || target < 0 || target >= todobox->count())
+            return;
+        // Dropped on the row above or below; unlike a drop it stays selected, so that the keys
+        // can go on moving it.
+        if (DropSelectedRow(*todobox, [target] { return target; }))
+            todobox->SelectRow(target);
+    });
+}
+
+bool TfrmTodo::DropSelectedRow(TTodoListBox& list, const std::function<int()>& targetRow)
+{
+    const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
+    bool moved = false;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.SelectedRow() != i)
+            continue;
+        const QString text = list.RowText(i);
+        const int32_t id = list.RowID(i);
+        const int32_t p = FItems.IndexOfID(id);
+        if (p < 0)
+            continue;
+        list.RemoveRow(i);
+        int target = targetRow();
+        if (target < 0)
+            target = todobox->count();
+        todobox->InsertRow(target, text, id);
+        todobox->SetChecked(target, FItems.Item(p).Completed);
+        moved = true;
+    }
+    if (!moved)
+        return false;
+    // The list keeps the order the user gave the day's rows; other days' items keep their places.
+    std::vector<int32_t> ids;
+    for (int row = 0; row < todobox->count(); ++row)
+        ids.push_back(todobox->RowID(row));
+    ArrangeItems(FItems, ids);
+    FModified = true;
+    SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,8 @@ public:
     void todoboxDblClick();
     bool todoboxDragOver(QObject* source);
     void todoboxDragDrop(QObject* source, const QPoint& point);
+    // Ctrl+Up (step -1) and Ctrl+Down (+1): the selected row dropped one row up or down.
+    void todoboxMoveRow(int step);
     void datetimeChange();
     void butsoonerClick();
     void butlaterClick();
@@ -131,6 +134,9 @@ private:
     void ShowSystemMenu(QWidget* from, const QPoint& pos);
     bool RouteMenuShortcut(QKeyEvent& key);
     void MoveDays(int step);
+    // The drop: moves the selected row of list to the row that targetRow gives once the row is
+    // out of the list (-1: the end), and the day's items with it. False when nothing moved.
+    bool DropSelectedRow(TTodoListBox& list, const std::function<int()>& targetRow);
     void ShowItem(const TTodoItem& item);
     void SetEditorText(const std::string& text);
     // The item the editor edits, -1 for none; the editor is read-only while there is none.

@@ -1,5 +1,6 @@
 """Scenarios of the to-do window in a person's hands: the list's gestures, the focus around modal
-boxes, a real drag of a row, the window's band and its place on a scaled screen.
+boxes, a real drag of a row, the window's band and its place on a scaled screen, and the window
+driven by its keys alone.
 
 scenarios.py runs them like its own.
 """
@@ -172,3 +173,83 @@ def scale_two(app, desk):
     check(frame[0] >= 0 and frame[1] >= 0 and frame[2] <= shot.width and frame[3] <= shot.height,
           f"the window's frame {frame} is not wholly on the {shot.width}x{shot.height} screen")
     desk.window_picture(window, "scale_two-window.png")
+
+
+@scenario
+def keyboard_only(app, desk):
+    """Every command by its key, as a person without a mouse works: add and rename items, describe
+    one, move it up, tick it, delete another, switch Always on Top off through the window's menu,
+    leave the editor, search, open About and save under a new name; the file holds what the keys did."""
+    day = today()
+    yesterday = day - datetime.timedelta(days=1)
+    app.write_list([record("A", day, "a")])
+    app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 1)
+
+    def back_to_the_window(after):
+        wait_until(lambda: desk.active_window() == window, 5, f"the to-do window to be active after {after}")
+
+    back_to_the_window("the start")
+    # The focus starts in the editor.
+    desk.key("ctrl+n")
+    app.wait_rows(window, 2)
+    desk.key("F2")
+    app.answer_text_box("Rewrite", "Buy milk")
+    back_to_the_window("Rewrite")
+    desk.key("ctrl+a")
+    desk.type("Two litres")
+
+    # Out of the editor backwards to Later, then back once more to the list.
+    desk.key("ctrl+shift+Tab", "shift+Tab")
+    desk.key("ctrl+Up")  # "Buy milk" above "A", still selected
+    desk.key("space")  # ticks it
+    desk.key("Down", "Delete")  # selects "A" and deletes it
+    app.wait_rows(window, 1)
+    desk.key("ctrl+n")
+    app.wait_rows(window, 2)
+    desk.key("F2")
+    app.answer_text_box("Rewrite", "Call Bob")
+    back_to_the_window("the second Rewrite")
+    desk.window_picture(window, "keyboard_only-list.png")
+
+    # The window's menu from the list, by either key: Always on Top on (the window is in the top
+    # band already), then off.
+    def in_top_band():
+        now = app.todo_window()
+        return now is not None and "_NET_WM_STATE_ABOVE" in desk.net_wm_state(now)
+
+    wait_until(in_top_band, 5, "the window to start in the top band")
+    for key, choose, above in (("Menu", "Return", True), ("shift+F10", "t", False)):
+        desk.key(key)
+        app.wait_popup(f"the window's menu after {key}")
+        desk.key(choose)  # the menu starts on Always on Top, whose own key is T
+        wait_until(lambda: not desk.popups(), 5, "the menu to close")
+        wait_until(lambda: in_top_band() is above, 5,
+                   f"_NET_WM_STATE_ABOVE {'set' if above else 'cleared'} after {key}")
+    back_to_the_window("the window's menu")
+
+    # From the list on to the editor, where Enter is a line break; Ctrl+Tab leaves it for Sooner,
+    # whose Space moves "Call Bob" a day back.
+    desk.key("Tab", "Tab", "ctrl+End", "Return")
+    desk.type("soon")
+    desk.key("ctrl+Tab", "space")
+    app.wait_rows(window, 1)
+
+    desk.key("ctrl+f")
+    app.answer_text_box("Search", "bob")
+    back_to_the_window("Search")
+    app.wait_rows(window, 1)  # yesterday's list, with "Call Bob" alone
+
+    desk.key("F1")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    desk.key("Escape")
+    app.wait_dialog_gone(about)
+    back_to_the_window("About")
+
+    saved = app.path("by keys.txt")
+    desk.key("ctrl+s")
+    app.answer_file_dialog("save", saved)
+    app.wait_file(saved, HEADER + record("Buy milk", day, "Two litres", done=True)
+                  + record("Call Bob", yesterday, "<<extra>\r\nsoon"))
+    app.wait_title(window, f"To do: {saved}")

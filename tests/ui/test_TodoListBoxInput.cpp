@@ -94,7 +94,7 @@ TEST_F(TodoListBoxInput, ClicksAndKeysSelectTheRowAndShowItsItem)
             },
             1 },
         { "Down", [](TTodoListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }, 1 },
-        { "Ctrl+Down", [](TTodoListBox& l) { QTest::keyClick(&l, Qt::Key_Down, Qt::ControlModifier); }, 1 },
+        { "Shift+Down", [](TTodoListBox& l) { QTest::keyClick(&l, Qt::Key_Down, Qt::ShiftModifier); }, 1 },
         { "End", [](TTodoListBox& l) { QTest::keyClick(&l, Qt::Key_End); }, 2 },
     };
     for (const TCase& c : cases) {

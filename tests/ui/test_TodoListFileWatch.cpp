@@ -131,6 +131,14 @@ TEST_F(TodoListFileWatch, WithAChangeOfItsOwnTheListStaysAndTheOtherVersionIsKep
             },
             { "A", "B" } },
         { "added", [this] { ClickSection(kAdd); }, { "A", "B", "<<new>>" } },
+        { "moved by Ctrl+Down",
+            [this] {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+                Form->todobox->setFocus();
+                QTest::keyClick(Form->todobox, Qt::Key_Down, Qt::ControlModifier);
+                ASSERT_EQ(Form->todobox->RowText(0), "B");
+            },
+            { "B", "A" } },
     };
     const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } });
     for (const TCase& c : cases) {
