@@ -1,6 +1,9 @@
 #include "AccessibleToolbarButton.h"
 
+#include "HeaderSections.h"
+
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QWidget>
 
 TAccessibleToolbarButton::TAccessibleToolbarButton(QHeaderView* header, int section)
@@ -116,7 +119,12 @@ void TAccessibleToolbarButton::doAction(const QString& actionName)
         Qt::QueuedConnection);
 }
 
-QStringList TAccessibleToolbarButton::keyBindingsForAction(const QString& /*actionName*/) const
+QStringList TAccessibleToolbarButton::keyBindingsForAction(const QString& actionName) const
 {
-    return {};
+    // The key that runs the same command, which a screen reader tells with the button.
+    if (actionName != pressAction() || !isValid() || FSection >= int(THeaderSections::Sections.size()))
+        return {};
+    const QKeySequence key(
+        QString::fromLatin1(THeaderSections::Sections[FSection].Key), QKeySequence::PortableText);
+    return { key.toString(QKeySequence::NativeText) };
 }

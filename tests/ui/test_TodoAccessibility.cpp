@@ -58,6 +58,7 @@ TEST_F(TodoAccessibility, ToolbarIsAToolBarOfNamedPushButtons)
     EXPECT_EQ(Of(&form)->indexOfChild(bar), 0) << "the tool bar is not the window's first child";
 
     const QStringList names { "Add", "Delete", "Save", "Load", "Search", "About" };
+    const QStringList keys { "Ctrl+N", "Del", "Ctrl+S", "Ctrl+O", "Ctrl+F", "F1" };
     ASSERT_EQ(bar->childCount(), names.size());
     for (int i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].toStdString());
@@ -73,6 +74,8 @@ TEST_F(TodoAccessibility, ToolbarIsAToolBarOfNamedPushButtons)
         ASSERT_NE(button->actionInterface(), nullptr);
         EXPECT_EQ(button->actionInterface()->actionNames(),
             QStringList { QAccessibleActionInterface::pressAction() });
+        EXPECT_EQ(button->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+            QStringList { keys[i] });
 
         const QRect section(form.header->mapToGlobal(QPoint(form.header->sectionPosition(i), 0)),
             QSize(form.header->sectionSize(i), form.header->height()));
