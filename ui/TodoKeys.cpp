@@ -65,9 +65,13 @@ bool TTodoKeys::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::sendEvent(&FForm, &move);
         return true;
     }
+    // The event's type first: the form's own events still come here while it is being destroyed,
+    // when its members may no longer be read.
+    if (event->type() != QEvent::ContextMenu)
+        return false;
     const bool noMenuOfItsOwn
         = watched == FForm.todobox || watched == FForm.butsooner || watched == FForm.butlater;
-    if (event->type() == QEvent::ContextMenu && noMenuOfItsOwn
+    if (noMenuOfItsOwn
         && static_cast<const QContextMenuEvent&>(*event).reason() == QContextMenuEvent::Keyboard) {
         FShowWindowMenu();
         // Opened by a key, the menu starts on its first item, so that Enter chooses it.
