@@ -1,29 +1,17 @@
 #include "TaskbarEntry.h"
 
+#include "XcbConnection.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
 
 namespace {
 
 constexpr const char* kEntryName = "listamo-taskbar-entry";
-
-xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 // Before the window is mapped its state is a property that the window manager reads when
 // it takes the window on; Qt keeps the atoms it does not manage itself.
@@ -102,12 +90,8 @@ bool TTaskbarEntry::eventFilter(QObject* watched, QEvent* event)
 
 void TTaskbarEntry::Apply(bool mapped)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || FWindow->windowHandle() == nullptr)
-        return;
-    // The offscreen platform answers as X11 too, but without a connection.
-    xcb_connection_t* connection = x11->connection();
-    if (connection == nullptr)
+    xcb_connection_t* connection = ToolkitXcbConnection();
+    if (connection == nullptr || FWindow->windowHandle() == nullptr)
         return;
     const auto window = static_cast<xcb_window_t>(FWindow->windowHandle()->winId());
     const xcb_atom_t state = InternAtom(connection, "_NET_WM_STATE");
