@@ -210,8 +210,9 @@ TEST_F(TodoKeys, CtrlUpAndDownMoveTheSelectedRowAsADropDoes)
             // The same move by a drop gives the same order.
             std::filesystem::remove(ListPath);
             TfrmTodo& dropped = Make(kThreeToday);
-            dropped.todobox->SelectRow(c.Selected);
-            dropped.todoboxClick();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dropped));
+            QTest::mouseClick(dropped.todobox->viewport(), Qt::LeftButton, {}, RowPoint(c.Selected));
+            // The drag itself runs the desktop's drag loop, which only a real desktop drives.
             dropped.todoboxDragDrop(dropped.todobox, RowPoint(c.DropRow));
             EXPECT_EQ(Rows(), c.Rows);
             EXPECT_EQ(Subjects(), c.Items);
