@@ -143,6 +143,11 @@ bool MyersMatch(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, 
         const int32_t prevX = at(prevK);
         const int32_t prevY = prevX - prevK;
         const int32_t startX = down ? prevX : prevX + 1;
+        if (prevX < 0 || prevY < 0 || prevX > x || prevY > y) {
+            // Never on a shortest path; should it come, nothing is matched rather than wrongly.
+            std::fill(match.begin() + a0, match.begin() + a1, -1);
+            return false;
+        }
         while (x > startX) {
             --x;
             --y;

@@ -149,6 +149,33 @@ TEST(ListMerge, ContinuesOursItemsAndTheirTimeOfDay)
     EXPECT_EQ(conflict.Items[1].OursIndex, 0);
 }
 
+// Past the diff's bounds (a list turned around is thousands of edits apart) the middle is merged
+// as one region, paired by content: still every change of both sides, every item once.
+TEST(ListMerge, MergesByContentWhenTheSidesAreTooFarApartToDiff)
+{
+    std::vector<std::string> base, ours, theirs, expected;
+    for (int i = 0; i < 3000; ++i)
+        base.push_back("item" + std::to_string(i) + "@" + std::to_string(40000 + i % 5));
+    ours.assign(base.rbegin(), base.rend());
+    ours[10] += "*"; // ticks item2989
+    theirs = base;
+    theirs[2989] = "item2989:note@" + std::to_string(40000 + 2989 % 5);
+    theirs[5] = "renamed5@40000";
+    theirs.insert(theirs.begin() + 100, "new");
+    theirs.erase(theirs.begin() + 2000); // item1999
+    expected = base;
+    expected[2989] = "item2989:note@" + std::to_string(40000 + 2989 % 5) + "*";
+    expected[5] = "renamed5@40000";
+    expected.erase(expected.begin() + 1999);
+    expected.push_back("new");
+    std::sort(expected.begin(), expected.end());
+    for (const auto& [x, y] : { std::pair { &ours, &theirs }, std::pair { &theirs, &ours } }) {
+        std::vector<std::string> merged = Texts(MergeLists(Items(base), Items(*x), Items(*y)));
+        std::sort(merged.begin(), merged.end());
+        EXPECT_EQ(merged, expected);
+    }
+}
+
 // Random bases and random edit scripts on both sides: nothing added is lost, nothing deleted on
 // one side and left alone on the other comes back, and the result does not depend on which
 // side is ours.
