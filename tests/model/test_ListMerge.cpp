@@ -95,7 +95,8 @@ const std::vector<TMergeCase> kCases = {
         { "a", "b" } },
     { "later on one side, ticked on the other", { "a@5", "b@5" }, { "a@6", "b@5" }, { "a@5*", "b@5" },
         { "a@6*", "b@5" } },
-    { "empty base: the file appeared later", {}, { "a", "b" }, { "b", "c" }, { "a", "b", "c" } },
+    { "empty base: the file appeared later, or no base kept for a conflict copy", {}, { "a", "b" },
+        { "b", "c" }, { "a", "b", "c" } },
     { "edits far apart", { "a", "b", "c", "d", "e", "f" }, { "a", "B", "c", "d", "e", "f", "g" },
         { "a", "b", "c", "d", "e:x" }, { "a", "B", "c", "d", "e:x", "g" } },
 };
