@@ -312,7 +312,10 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         bool same = false;
         if (!unreadable) {
             // Unchanged on disk since it was read or written here: its digest says what it holds.
-            same = known && !FHistory.ChangedOnDisk(path) && digest == FBase.Digest;
+            // A file removed since is not the same: the list is written anew.
+            struct stat status { };
+            same = known && ::stat(path.c_str(), &status) == 0 && !FHistory.ChangedOnDisk(path)
+                && digest == FBase.Digest;
             if (!same) {
                 const std::optional<std::string> onDisk = FileBytes(path);
                 same = onDisk && *onDisk == text;
