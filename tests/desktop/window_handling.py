@@ -96,6 +96,38 @@ def focus_returns(app, desk):
 
 
 @scenario
+def focus_stays_in_the_outer_box(app, desk):
+    """With the Load dialog open over the window, the About box from the tray menu opens over the
+    window too; once it closes, the Load dialog, still open, has the focus back and stays in front
+    of the window it blocks."""
+    app.write_list([record("A", today(), "a")])
+    app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 1)
+    app.click_section(window, "Load")
+    load = app.wait_dialog("the Load dialog")
+    wait_until(lambda: desk.active_window() == load, 5, "the Load dialog to take the focus")
+
+    app.open_tray_menu()
+    desk.key("a")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    wait_until(lambda: desk.active_window() == about, 5, "the About box to take the focus")
+    g = desk.geometry(about)
+    desk.click(about, g.width - 45, g.height - 18)  # its OK button
+    app.wait_dialog_gone(about)
+    time.sleep(0.5)  # the window manager has handed the focus on
+    check(desk.active_window() == load,
+          f"the focus went to {desk.active_window()} ({desk.title(desk.active_window() or 0)!r}), "
+          f"not to the Load dialog {load}")
+    order = desk.stacking()
+    check(order.index(load) > order.index(window), "the to-do window covers the Load dialog")
+    desk.window_picture(load, "focus_stays_in_the_outer_box.png")
+    g = desk.geometry(load)
+    desk.click(load, g.width - 52, g.height - 24)  # its Cancel button
+    app.wait_dialog_gone(load)
+
+
+@scenario
 def real_drag(app, desk):
     """A row dragged with the mouse to the end of the list keeps that order, in the file and
     after the program starts again."""

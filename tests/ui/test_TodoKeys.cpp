@@ -159,6 +159,13 @@ TEST_F(TodoKeys, DeleteKeyDeletesARowInTheListOnly)
     form.datetime->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     EXPECT_EQ(Rows(), (TRows { "A", "C" }));
+
+    // Nor where the key has no use of its own, on Sooner and Later.
+    for (QWidget* button : { static_cast<QWidget*>(form.butsooner), static_cast<QWidget*>(form.butlater) }) {
+        button->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_EQ(Rows(), (TRows { "A", "C" })) << button->objectName().toStdString();
+    }
 }
 
 // Ctrl+Up and Ctrl+Down move the selected row as a drop on the row above or below would: the
