@@ -9,11 +9,13 @@
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
 #include "QuitFilter.h"
+#include "ShowKey.h"
 #include "SignalWatcher.h"
 #include "Startup.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
+#include "X11GlobalKey.h"
 #include "todo.h"
 #include "trayform.h"
 
@@ -125,9 +127,18 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();
+    services.Exit = [&frmTray] { frmTray.ExitApplication(); };
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);
+
+    // The desktop-wide key that shows the window, also where the tray takes no keyboard focus.
+    TX11GlobalKey showKey;
+    showKey.OnPressed = [&frmTray] { Guard([&] { frmTray.trayactionClick(&frmTray); }); };
+    const std::string showKeyText = ReadShowKey(QtSettingsStoreFactory());
+    if (!showKey.Bind(QKeySequence(QString::fromStdString(showKeyText), QKeySequence::PortableText)))
+        std::fprintf(
+            stderr, "listamo: the key %s to show the window could not be taken\n", showKeyText.c_str());
 
     // Showing the tray window runs its FormShow, which shows the to-do window.
     frmTray.setVisible(true);

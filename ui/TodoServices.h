@@ -21,4 +21,6 @@ struct TTodoServices {
     // Tells when the list file changed on disk, so that the window can read it again; none
     // watches nothing.
     std::shared_ptr<IFileWatcher> ListWatcher;
+    // The program's way out, as the tray's Exit; none leaves Exit out of the window's menu.
+    std::function<void()> Exit;
 };
