@@ -287,6 +287,13 @@ void TTodoListBox::focusInEvent(QFocusEvent* event)
 {
     QListWidget::focusInEvent(event);
     viewport()->update();
+    // Qt tells only that the list took the focus: a screen reader then says the list, not the
+    // row the user is on (the item a search found, say).
+    if (QAccessible::isActive() && currentRow() >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(currentRow());
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TTodoListBox::focusOutEvent(QFocusEvent* event)

@@ -79,6 +79,9 @@ def focus_returns(app, desk):
     desk.click(window, *EDITOR)
     app.click_section(window, "Search")  # the toolbar takes no focus: the editor keeps it
     app.answer_text_box("Search", "nothing like it")
+    not_found = app.wait_dialog("the box that says nothing was found", title="Listamo")
+    desk.key("Return")
+    app.wait_dialog_gone(not_found)
     back_to_the_window("Search")
     desk.type("2")  # the editor shows A afresh after each command, with the cursor at its start
 
