@@ -71,7 +71,7 @@ TEST_F(TodoListBoxInput, GesturesThatAreNoClickLeaveTheSelectionAndTheCurrentIte
         EXPECT_EQ(ItemNamed("A").Description, "+a");
         QTest::mouseClick(form.butlater, Qt::LeftButton);
         EXPECT_EQ(DayOf(ItemNamed("A").StartDate), "3/15/24");
-        EXPECT_EQ(Rows(), (std::vector<std::string> { "B", "C" }));
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "A" })); // the view follows the item moved
         EXPECT_EQ(ItemNamed("B").Description, "b");
         EXPECT_EQ(DayOf(ItemNamed("B").StartDate), "3/14/24");
     }
