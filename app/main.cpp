@@ -11,6 +11,7 @@
 #include "QuitFilter.h"
 #include "SignalWatcher.h"
 #include "Startup.h"
+#include "StateFiles.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
@@ -121,7 +122,9 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     TTodoServices services;
     services.Clock = systemNow;
     services.DateFormat = SystemDateFormat();
+    services.OtherDateFormats = KnownDateFormats();
     services.Stores = QtSettingsStoreFactory();
+    services.NoticeFile = PendingNoticeFile();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();

@@ -6,6 +6,7 @@
 #include "FakeTodoDialogs.h"
 #include "FileBytes.h"
 #include "Guard.h"
+#include "NoticeLine.h"
 #include "TempFolder.h"
 #include "TodoListBox.h"
 #include "todo.h"
@@ -60,6 +61,8 @@ protected:
         services.Dialogs = Dialogs;
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
         services.ListWatcher = Watcher;
+        services.OtherDateFormats = OtherDateFormats;
+        services.NoticeFile = NoticeFile;
         Form = std::make_unique<TfrmTodo>(std::move(services));
         Form->show();
         QApplication::processEvents();
@@ -90,6 +93,16 @@ protected:
         throw std::runtime_error("no item " + subject);
     }
 
+    // The notices the window's notice line shows; none while it is hidden.
+    std::vector<std::string> Notices() const
+    {
+        std::vector<std::string> notices;
+        if (Form->FNotice->isVisible())
+            for (const QString& notice : Form->FNotice->Shown())
+                notices.push_back(notice.toStdString());
+        return notices;
+    }
+
     std::string Editor() const { return Form->itemtext->toPlainText().toStdString(); }
     std::string PickedDay() const
     {
@@ -106,6 +119,8 @@ protected:
     std::string ListPath = Folder / "todo.txt";
     TDateTime Now = 0;
     TDateFormat DateFormat; // the locale's: m/d/yy unless a test says otherwise
+    std::vector<TDateFormat> OtherDateFormats;
+    std::string NoticeFile = Folder / "state/notices";
     std::shared_ptr<TFakeSettings> Settings = std::make_shared<TFakeSettings>();
     std::shared_ptr<TFakeTodoDialogs> Dialogs = std::make_shared<TFakeTodoDialogs>();
     std::shared_ptr<IFileWatcher> Watcher; // none: the list file is not watched
