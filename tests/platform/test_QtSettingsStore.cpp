@@ -190,30 +190,35 @@ TEST_F(QtSettingsStoreTest, SettingsThatCannotBeWrittenStillGiveThePath)
             "todo.txt", folder + ": Permission denied" },
     };
     ASSERT_EQ(::chmod(FFolder.Path().c_str(), 0755), 0);
-    for (const TCase& c : cases) {
-        std::filesystem::remove_all(Config());
-        c.Arrange();
-        const std::string before
-            = std::filesystem::is_regular_file(SettingsFile()) ? ReadBytes(SettingsFile()) : "";
-        const ChildFailure failure = FailureInChild([&] {
-            if (c.AsNobody)
-                DropRoot();
-            std::string problem;
-            const std::string path = ReadLoadPath(QtSettingsStoreFactory(), &problem);
-            if (path != c.Path)
-                throw std::runtime_error("read " + path);
-            if (problem != (c.ReadingTells ? c.Problem : ""))
-                throw std::runtime_error("told " + problem);
-            problem.clear();
-            StoreLoadPath(QtSettingsStoreFactory(), "theirs.txt", &problem);
-            if (problem != c.Problem)
-                throw std::runtime_error("on storing, told " + problem);
-        });
-        EXPECT_TRUE(failure.ExitedNormally) << c.Name;
-        EXPECT_FALSE(failure.Raised) << c.Name << ": " << failure.Message;
-        if (!before.empty()) {
-            EXPECT_EQ(ReadBytes(SettingsFile()), before) << c.Name;
+    // What stops root stops an ordinary user too.
+    for (const TCase& c : cases)
+        for (const bool asNobody : { false, true }) {
+            if (c.AsNobody && !asNobody)
+                continue;
+            std::filesystem::remove_all(Config());
+            c.Arrange();
+            const std::string before
+                = std::filesystem::is_regular_file(SettingsFile()) ? ReadBytes(SettingsFile()) : "";
+            const ChildFailure failure = FailureInChild([&] {
+                if (asNobody)
+                    DropRoot();
+                std::string problem;
+                const std::string path = ReadLoadPath(QtSettingsStoreFactory(), &problem);
+                if (path != c.Path)
+                    throw std::runtime_error("read " + path);
+                if (problem != (c.ReadingTells ? c.Problem : ""))
+                    throw std::runtime_error("told " + problem);
+                problem.clear();
+                StoreLoadPath(QtSettingsStoreFactory(), "theirs.txt", &problem);
+                if (problem != c.Problem)
+                    throw std::runtime_error("on storing, told " + problem);
+            });
+            const std::string name = c.Name + std::string(asNobody ? ", as nobody" : ", as root");
+            EXPECT_TRUE(failure.ExitedNormally) << name;
+            EXPECT_FALSE(failure.Raised) << name << ": " << failure.Message;
+            if (!before.empty()) {
+                EXPECT_EQ(ReadBytes(SettingsFile()), before) << name;
+            }
         }
-    }
     std::filesystem::remove_all(Config());
 }
