@@ -102,19 +102,48 @@ bool Utf8ToWindows1252(std::string_view utf8, std::string& bytes)
     return true;
 }
 
-TListEncoding EncodingOf(const TTodoList& list)
+TListEncoding EncodingOf(const TTodoList& list, int32_t from)
 {
-    for (const TTodoItem& item : list.Items())
-        if (!IsUtf8(item.Subject) || !IsUtf8(item.Description))
+    for (int32_t p = from; p < list.Count(); ++p)
+        if (!IsUtf8(list.Item(p).Subject) || !IsUtf8(list.Item(p).Description))
             return TListEncoding::Windows1252;
     return TListEncoding::Utf8;
 }
 
-void ConvertToUtf8(TTodoList& list)
+void ConvertToUtf8(TTodoList& list, int32_t from, int32_t to)
 {
-    for (int32_t p = 0; p < list.Count(); ++p) {
+    for (int32_t p = from; p < (to < 0 ? list.Count() : to); ++p) {
         TTodoItem& item = list.Item(p);
         item.Subject = Windows1252ToUtf8(item.Subject);
         item.Description = Windows1252ToUtf8(item.Description);
     }
+}
+
+namespace {
+
+bool IsAscii(const TTodoList& list, int32_t from, int32_t to)
+{
+    for (int32_t p = from; p < to; ++p)
+        for (const std::string* text : { &list.Item(p).Subject, &list.Item(p).Description })
+            for (const char c : *text)
+                if (static_cast<unsigned char>(c) >= 0x80)
+                    return false;
+    return true;
+}
+
+} // namespace
+
+TListEncoding EncodingAfterLoad(TTodoList& list, int32_t from, TListEncoding before)
+{
+    const TListEncoding added = EncodingOf(list, from);
+    if (from == 0 || added == before)
+        return added;
+    if ((before == TListEncoding::Windows1252 && IsAscii(list, from, list.Count()))
+        || (added == TListEncoding::Windows1252 && IsAscii(list, 0, from)))
+        return TListEncoding::Windows1252;
+    if (before == TListEncoding::Windows1252)
+        ConvertToUtf8(list, 0, from);
+    else
+        ConvertToUtf8(list, from);
+    return TListEncoding::Utf8;
 }

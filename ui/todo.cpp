@@ -676,6 +676,7 @@ void TfrmTodo::LoadFromFile(const std::string& path)
 {
     TLoadResult result = TLoadResult::NoFile;
     TFileDateFormat taken;
+    const int32_t before = FItems.Count();
     try {
         // The dates of the whole file in the one format it was written in.
         TDateFormatCandidates formats { std::nullopt, FServices.DateFormat, FServices.OtherDateFormats };
@@ -689,11 +690,11 @@ void TfrmTodo::LoadFromFile(const std::string& path)
                     .arg(ToQString(path), QString::fromStdString(DateFormatText(taken.AlsoReads.front())),
                         QString::fromStdString(DateFormatText(taken.Format))));
     } catch (...) {
-        FEncoding = EncodingOf(FItems);
+        FEncoding = EncodingAfterLoad(FItems, before, FEncoding);
         FFileHistory.Read(path, false);
         throw;
     }
-    FEncoding = EncodingOf(FItems);
+    FEncoding = EncodingAfterLoad(FItems, before, FEncoding);
     switch (result) {
     case TLoadResult::NoFile:
         FFileHistory.Read(path, true);

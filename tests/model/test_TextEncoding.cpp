@@ -49,3 +49,39 @@ TEST(TextEncoding, AListIsWindows1252WhenOneOfItsTextsIsNotUtf8)
     EXPECT_EQ(list.Item(0).Subject, "caf\xC3\xA9");
     EXPECT_EQ(list.Item(0).Description, "s\xC3\xBBr \xE2\x82\xAC");
 }
+
+// Items of a second file added to a list: where the two encodings differ, plain ASCII on either
+// side keeps Windows-1252; otherwise the Windows-1252 side goes over to UTF-8 and the other
+// keeps its bytes.
+TEST(TextEncoding, ItemsAddedFromAnotherFileShareOneEncodingWithTheList)
+{
+    struct TCase {
+        const char* Name;
+        std::string Before;
+        TListEncoding BeforeEncoding;
+        std::string Added;
+        TListEncoding Encoding;
+        std::string BeforeAfter;
+        std::string AddedAfter;
+    };
+    const TCase cases[] = {
+        { "both UTF-8", "caf\xC3\xA9", TListEncoding::Utf8, "\xE2\x82\xAC", TListEncoding::Utf8,
+            "caf\xC3\xA9", "\xE2\x82\xAC" },
+        { "ASCII, then Windows-1252", "cafe", TListEncoding::Utf8, "\x80", TListEncoding::Windows1252, "cafe",
+            "\x80" },
+        { "Windows-1252, then ASCII", "\x80", TListEncoding::Windows1252, "cafe", TListEncoding::Windows1252,
+            "\x80", "cafe" },
+        { "UTF-8, then Windows-1252", "caf\xC3\xA9", TListEncoding::Utf8, "\x80", TListEncoding::Utf8,
+            "caf\xC3\xA9", "\xE2\x82\xAC" },
+        { "Windows-1252, then UTF-8", "caf\xE9", TListEncoding::Windows1252, "\xE2\x82\xAC",
+            TListEncoding::Utf8, "caf\xC3\xA9", "\xE2\x82\xAC" },
+    };
+    for (const TCase& c : cases) {
+        TTodoList list;
+        list.CreateItem(c.Before, "");
+        list.CreateItem("added", c.Added);
+        EXPECT_EQ(EncodingAfterLoad(list, 1, c.BeforeEncoding), c.Encoding) << c.Name;
+        EXPECT_EQ(list.Item(0).Subject, c.BeforeAfter) << c.Name;
+        EXPECT_EQ(list.Item(1).Description, c.AddedAfter) << c.Name;
+    }
+}
