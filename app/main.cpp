@@ -13,6 +13,7 @@
 #include "SignalWatcher.h"
 #include "StateFolder.h"
 #include "Startup.h"
+#include "StateFiles.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
@@ -124,7 +125,9 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     TTodoServices services;
     services.Clock = systemNow;
     services.DateFormat = SystemDateFormat();
+    services.OtherDateFormats = KnownDateFormats();
     services.Stores = QtSettingsStoreFactory();
+    services.NoticeFile = PendingNoticeFile();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();

@@ -168,8 +168,9 @@ TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTod
     return merged;
 }
 
-TListSync::TListSync(TDateText dates, std::string versionsFolder)
+TListSync::TListSync(TDateText dates, std::string versionsFolder, TReader reader)
     : FDates(std::move(dates))
+    , FReader(std::move(reader))
     , FKeepVersions(!versionsFolder.empty())
     , FVersions(std::move(versionsFolder))
 {
@@ -203,7 +204,7 @@ TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string*
     TTodoList list;
     whole = false;
     try {
-        const TLoadResult read = LoadFromFile(list, path, FDates);
+        const TLoadResult read = FReader ? FReader(list, path) : LoadFromFile(list, path, FDates);
         whole = read == TLoadResult::Loaded || read == TLoadResult::NoFile;
     } catch (const std::exception& failure) {
         if (error != nullptr)
