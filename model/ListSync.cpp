@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,8 +195,9 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
 
 bool TListSync::NeedsLook(const std::string& path) const
 {
-    return !path.empty() && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
-               || !FindConflictCopies(path).empty());
+    return !path.empty()
+        && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
+            || !FindConflictCopies(path).empty());
 }
 
 TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string* error) const
@@ -284,7 +285,8 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 // A file system mounted over the folder since holds another list altogether:
                 // none of the list's items were ever in it.
                 const bool sameFolder = FolderDevice(path) == FBase.Device;
-                TMergeResult merge = MergeLists(sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
+                TMergeResult merge = MergeLists(
+                    sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
                     Records(list), Records(theirs));
                 Count(merge, result);
                 current = std::move(merge.Items);

@@ -12,9 +12,9 @@
 #include "HeaderSections.h"
 #include "ListFile.h"
 #include "LoadPath.h"
-#include "PlaceholderSelection.h"
 #include "NoticeLine.h"
 #include "PendingNotices.h"
+#include "PlaceholderSelection.h"
 #include "ScreenFit.h"
 #include "SpokenResult.h"
 #include "StrParser.h"
@@ -854,7 +854,8 @@ void TfrmTodo::StartSave()
     // and the save follows after that.
     if (QWidget* box = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(box))
-            connect(dialog, &QDialog::finished, FSaveTimer, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
+            connect(dialog, &QDialog::finished, FSaveTimer, qOverload<>(&QTimer::start),
+                Qt::SingleShotConnection);
         return;
     }
     if (FLoadPath.empty())
@@ -937,9 +938,9 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         const int cursor = itemtext->textCursor().position();
         FItems = caughtUp ? *run.Result.List : MergeIntoList(run.Saved, FItems, *run.Result.List);
         RefreshList();
-        const int row = selectedID >= 0
-            ? RowWhere(*todobox, FItems, [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
-            : -1;
+        const int row = selectedID >= 0 ? RowWhere(*todobox, FItems,
+                            [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
+                                        : -1;
         if (row >= 0) {
             todobox->SelectRow(row);
             ShowCurrentItem();
@@ -994,12 +995,13 @@ void TfrmTodo::TellMergeConflicts(const TSyncResult& result)
         names += names.empty() ? "" : ", ";
         names += subject;
     }
-    const QString notice = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
+    const QString notice
+        = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
     std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
     if (FServices.SetTrayToolTip)
         FServices.SetTrayToolTip(notice.toStdString());
-    setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ") + ToQString(names)
-        + QLatin1Char(')'));
+    setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ")
+        + ToQString(names) + QLatin1Char(')'));
 }
 
 void TfrmTodo::TellKeptFile(const QString& notice)

@@ -333,10 +333,10 @@ TEST_F(TodoLifeCycle, ShowingTheWindowBringsItBackFromMinimisedAsItWas)
 }
 
 // With the list changed on disk by another program into a file that reads only in part (so it
-// cannot be merged), that version is kept beside it and the list saved on every road; the notice comes after the save, never before it. On the program's way out
-// nothing waits for the user: no notice at all. The session manager's request to save saves as
-// well, leaves the view and the window as they are, and gives the notice only once it has been
-// answered.
+// cannot be merged), that version is kept beside it and the list saved on every road; the notice comes after
+// the save, never before it. On the program's way out nothing waits for the user: no notice at all. The
+// session manager's request to save saves as well, leaves the view and the window as they are, and gives the
+// notice only once it has been answered.
 TEST_F(TodoLifeCycle, KeptVersionNoticeComesAfterTheSaveAndNeverOnTheWayOut)
 {
     const std::string ours = ListFile({ { "A", "3/14/24", "", "" } });
