@@ -12,7 +12,6 @@
 #include "ShowKey.h"
 #include "SignalWatcher.h"
 #include "Startup.h"
-#include "StateFiles.h"
 #include "StateFolder.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
@@ -127,12 +126,14 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     services.DateFormat = SystemDateFormat();
     services.OtherDateFormats = KnownDateFormats();
     services.Stores = QtSettingsStoreFactory();
-    services.NoticeFile = PendingNoticeFile();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();
-    if (const std::string state = StateFolder(); !state.empty())
+    // The program's own state, never beside the list: a synced folder would carry it along.
+    if (const std::string state = StateFolder(); !state.empty()) {
+        services.NoticeFile = state + "/notices";
         services.VersionsFolder = state + "/versions";
+    }
     services.Exit = [&frmTray] { frmTray.ExitApplication(); };
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
