@@ -125,7 +125,10 @@ bool TListVersions::Keep(const std::string& listPath, const std::string& bytes, 
             std::string newest;
             TVersionKind ignored;
             ParseName(fs::path(versions.back().Path).filename().string(), sequence, ignored);
-            if (versions.back().Kind == kind && ReadAll(versions.back().Path, newest) && newest == bytes)
+            // The size says most often that the bytes differ, without reading them.
+            std::error_code sizeError;
+            if (versions.back().Kind == kind && fs::file_size(versions.back().Path, sizeError) == bytes.size()
+                && !sizeError && ReadAll(versions.back().Path, newest) && newest == bytes)
                 return true;
         }
         char name[64];
@@ -139,8 +142,19 @@ bool TListVersions::Keep(const std::string& listPath, const std::string& bytes, 
             return false;
         });
         // The oldest go once the new one is safely there.
+        // The newest version read or merged stays however many saves came after it: the last
+        // one both sides had is the base a conflict copy needs, and saves come a moment after
+        // each change.
         const std::vector<TVersion> kept = Versions(listPath);
+        size_t shared = kept.size();
+        for (size_t i = kept.size(); i-- > 0;)
+            if (kept[i].Kind != TVersionKind::Written) {
+                shared = i;
+                break;
+            }
         for (size_t i = 0; i + kMaxVersions < kept.size(); ++i) {
+            if (i == shared)
+                continue;
             std::error_code ec;
             fs::remove(kept[i].Path, ec);
         }

@@ -78,10 +78,14 @@ TEST(ListVersions, KeepsTheNewestVersionsOfEachListPrivately)
     for (int i = 2; i <= 10; ++i)
         ASSERT_TRUE(versions.Keep("/home/u/todo.txt", "v" + std::to_string(i), TVersionKind::Written));
     ASSERT_TRUE(versions.Keep("/home/u/other.txt", "o1", TVersionKind::Read));
+    // The newest eight, and the newest version that was read or merged, however old: the base
+    // a conflict copy needs after a run of saves.
     const auto kept = versions.Versions("/home/u/todo.txt");
-    ASSERT_EQ(kept.size(), TListVersions::kMaxVersions);
-    for (size_t i = 0; i < kept.size(); ++i) {
-        EXPECT_EQ(ReadBytes(kept[i].Path), "v" + std::to_string(i + 3));
+    ASSERT_EQ(kept.size(), TListVersions::kMaxVersions + 1);
+    EXPECT_EQ(ReadBytes(kept[0].Path), "v1");
+    EXPECT_EQ(kept[0].Kind, TVersionKind::Merged);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        EXPECT_EQ(ReadBytes(kept[i].Path), "v" + std::to_string(i + 2));
         EXPECT_EQ(kept[i].Kind, TVersionKind::Written);
     }
     const auto other = versions.Versions("/home/u/other.txt");
