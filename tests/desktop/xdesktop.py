@@ -272,6 +272,7 @@ class Desktop(Session):
             "XDG_RUNTIME_DIR": self.runtime,
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
             "TZ": os.environ.get("TZ", ""),

@@ -1,0 +1,290 @@
+"""Two computers that share a folder through Syncthing, both on this machine and on loopback only.
+
+Each daemon has a home of its own with a generated key and a configuration written here: no global
+or local discovery, no relays, no NAT traversal, no usage or crash reports, no upgrades; it listens
+on a static 127.0.0.1 port, knows the other by its address, and serves its REST API on 127.0.0.1
+with a key of its own. Both share one folder, watched for changes with a short delay; the scenarios
+also ask for a scan through the API so that nothing waits on the watcher.
+
+scenarios.py runs the scenario here like its own.
+"""
+
+import json
+import os
+import secrets
+import socket
+import time
+import urllib.error
+import urllib.request
+import xml.etree.ElementTree as ET
+
+from listamo import HEADER, record, today
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, scenario, wait_until
+
+FOLDER = "lists"
+CONFLICT_MARK = ".sync-conflict-"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _set(parent, tag, text):
+    node = parent.find(tag)
+    if node is None:
+        node = ET.SubElement(parent, tag)
+    node.text = str(text)
+    return node
+
+
+class Syncthing:
+    """One daemon: its home, its synced folder, its REST API."""
+
+    def __init__(self, desk, name, folder):
+        self.desk = desk
+        self.name = name
+        self.home = os.path.join(desk.root, f"syncthing-{name}")
+        self.folder = folder
+        self.port = free_port()
+        self.gui_port = free_port()
+        self.key = secrets.token_hex(16)
+        self.proc = None
+        os.makedirs(self.folder, exist_ok=True)
+        os.makedirs(os.path.join(self.folder, ".stfolder"), exist_ok=True)
+        desk.run("syncthing", "generate", f"--home={self.home}", "--no-default-folder")
+        self.id = desk.run("syncthing", "serve", f"--home={self.home}", "--device-id").decode().strip()
+        check(len(self.id) == 63, f"unexpected device id {self.id!r}")
+
+    def configure(self, peer):
+        path = os.path.join(self.home, "config.xml")
+        tree = ET.parse(path)
+        root = tree.getroot()
+        gui = root.find("gui")
+        _set(gui, "address", f"127.0.0.1:{self.gui_port}")
+        _set(gui, "apikey", self.key)
+        gui.set("tls", "false")
+        options = root.find("options")
+        for tag, value in (
+            ("listenAddress", f"tcp://127.0.0.1:{self.port}"),
+            ("globalAnnounceEnabled", "false"),
+            ("localAnnounceEnabled", "false"),
+            ("relaysEnabled", "false"),
+            ("natEnabled", "false"),
+            ("urAccepted", "-1"),
+            ("urSeen", "3"),
+            ("crashReportingEnabled", "false"),
+            ("autoUpgradeIntervalH", "0"),
+            ("startBrowser", "false"),
+            ("announceLANAddresses", "false"),
+            ("stunKeepaliveStartS", "0"),
+            ("reconnectionIntervalS", "1"),
+            ("setLowPriority", "true"),
+        ):
+            _set(options, tag, value)
+        for node in options.findall("unackedNotificationID"):
+            options.remove(node)
+        # Both devices, each at its one static address.
+        for node in root.findall("device"):
+            root.remove(node)
+        for daemon in (self, peer):
+            device = ET.SubElement(root, "device", id=daemon.id, name=daemon.name, compression="metadata",
+                                   introducer="false", skipIntroductionRemovals="false", introducedBy="")
+            _set(device, "address", f"tcp://127.0.0.1:{daemon.port}")
+            _set(device, "paused", "false")
+            _set(device, "autoAcceptFolders", "false")
+        folder = ET.SubElement(root, "folder", id=FOLDER, label=FOLDER, path=self.folder, type="sendreceive",
+                               rescanIntervalS="3600", fsWatcherEnabled="true", fsWatcherDelayS="1",
+                               ignorePerms="false", autoNormalize="true")
+        _set(folder, "filesystemType", "basic")
+        for daemon in (self, peer):
+            ET.SubElement(folder, "device", id=daemon.id, introducedBy="")
+        _set(folder, "minDiskFree", "1").set("unit", "%")
+        _set(folder, "maxConflicts", "10")
+        _set(folder, "paused", "false")
+        # No fsync: this is a test folder, and fsync on a loaded disk slows every pull.
+        _set(folder, "disableFsync", "true")
+        root.set("version", root.get("version", "36"))
+        tree.write(path)
+
+    def start(self):
+        env = dict(self.desk._base_env(), HOME=self.home, STNORESTART="1", STNOUPGRADE="1",
+                   STNODEFAULTFOLDER="1")
+        self.proc = self.desk.procs.spawn(
+            f"syncthing-{self.name}",
+            ["nice", "syncthing", "serve", f"--home={self.home}", "--no-browser", "--no-restart",
+             "--no-upgrade", "--no-default-folder", "--logflags=3"], env, cwd=self.home)
+
+    # -- REST ----------------------------------------------------------------------------------
+
+    def rest(self, method, path, **query):
+        url = f"http://127.0.0.1:{self.gui_port}{path}"
+        if query:
+            url += "?" + "&".join(f"{k}={v}" for k, v in query.items())
+        request = urllib.request.Request(url, method=method, headers={"X-API-Key": self.key},
+                                         data=b"" if method == "POST" else None)
+        with urllib.request.urlopen(request, timeout=COMMAND_TIMEOUT) as answer:
+            body = answer.read()
+        return json.loads(body) if body.strip() else None
+
+    def answers(self):
+        try:
+            return self.rest("GET", "/rest/system/ping")
+        except (urllib.error.URLError, ConnectionError, OSError):
+            return None
+
+    def connected(self, peer):
+        connections = self.rest("GET", "/rest/system/connections")["connections"]
+        return connections.get(peer.id, {}).get("connected", False)
+
+    def pause(self, peer):
+        self.rest("POST", "/rest/system/pause", device=peer.id)
+
+    def resume(self, peer):
+        self.rest("POST", "/rest/system/resume", device=peer.id)
+
+    def scan(self):
+        self.rest("POST", "/rest/db/scan", folder=FOLDER)
+
+    def settled_with(self, peer):
+        """Idle with nothing to pull, and the peer has all of this side's files."""
+        status = self.rest("GET", "/rest/db/status", folder=FOLDER)
+        if status.get("state") != "idle" or status.get("needTotalItems", 1) != 0:
+            return False
+        completion = self.rest("GET", "/rest/db/completion", folder=FOLDER, device=peer.id)
+        return completion.get("completion") == 100 and completion.get("needItems", 1) == 0
+
+    # -- the folder ----------------------------------------------------------------------------
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def files(self):
+        """The folder's files, without Syncthing's own."""
+        return sorted(f for f in os.listdir(self.folder) if not f.startswith((".stfolder", ".syncthing.", "~syncthing~")))
+
+    def conflict_copies(self):
+        return [f for f in self.files() if CONFLICT_MARK in f]
+
+    def read(self, name="todo.txt"):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def write(self, data, name="todo.txt"):
+        """Replaces a file as a sync tool or an editor does: a new file renamed over the old one."""
+        part = self.path(f".{name}.part")
+        with open(part, "wb") as f:
+            f.write(data)
+        os.replace(part, self.path(name))
+
+
+class SyncedPair:
+    """Two daemons, `a` and `b`, sharing one folder; started connected."""
+
+    def __init__(self, desk, folder_a, folder_b):
+        self.a = Syncthing(desk, "laptop", folder_a)
+        self.b = Syncthing(desk, "desktop", folder_b)
+        self.a.configure(self.b)
+        self.b.configure(self.a)
+
+    def start(self, timeout=30):
+        began = time.monotonic()
+        for daemon in (self.a, self.b):
+            daemon.start()
+        for daemon in (self.a, self.b):
+            wait_until(lambda: daemon.proc.poll() is not None or daemon.answers(), timeout,
+                       f"Syncthing {daemon.name}'s API")
+            check(daemon.proc.poll() is None, f"Syncthing {daemon.name} ended with {daemon.proc.poll()}")
+        self.wait_connected(timeout)
+        print(f"Syncthing: two daemons up and connected in {time.monotonic() - began:.1f} s", flush=True)
+
+    def wait_connected(self, timeout=30):
+        wait_until(lambda: self.a.connected(self.b) and self.b.connected(self.a), timeout,
+                   "the two Syncthing daemons to connect")
+
+    def pause(self):
+        self.a.pause(self.b)
+        wait_until(lambda: not self.a.connected(self.b) and not self.b.connected(self.a), 10,
+                   "the connection to go")
+
+    def resume(self):
+        self.a.resume(self.b)
+
+    def scan(self):
+        for daemon in (self.a, self.b):
+            daemon.scan()
+
+    def settled(self):
+        return (self.a.connected(self.b) and self.b.connected(self.a) and self.a.settled_with(self.b)
+                and self.b.settled_with(self.a))
+
+    def wait_same(self, name="todo.txt", timeout=30, extra=lambda: True, what=None):
+        """Waits until both folders hold the same files, `name` alike on both sides, both daemons
+        settled and `extra()` holds; a scan is asked for now and then. Returns the seconds it took."""
+        began = time.monotonic()
+        last_scan = [0.0]
+
+        def probe():
+            if time.monotonic() - last_scan[0] > 2:
+                self.scan()
+                last_scan[0] = time.monotonic()
+            return (self.a.read(name) is not None and self.a.read(name) == self.b.read(name)
+                    and self.a.files() == self.b.files() and self.settled() and extra())
+
+        try:
+            wait_until(probe, timeout, what or f"{name} to be the same on both sides", interval=0.2)
+        except Failure as e:
+            raise Failure(f"{e}\n{self.describe(name)}") from None
+        return time.monotonic() - began
+
+    def describe(self, name="todo.txt"):
+        lines = []
+        for daemon in (self.a, self.b):
+            lines.append(f"  {daemon.name}: files {daemon.files()}")
+            lines.append(f"  {daemon.name}: {name} = {daemon.read(name)!r}")
+        return "\n".join(lines)
+
+
+class NoDisplay(Desktop):
+    """The folders and logs of a desktop, without an X server: for what needs no window."""
+
+    def _start(self):
+        self.env = self._base_env()
+
+
+@scenario(desktop=NoDisplay)
+def syncthing_plain_files(app, desk):
+    """Two Syncthing daemons on loopback share a folder: a file written on one side arrives on the
+    other; paused, both sides change it; resumed, both end with the same file and one conflict copy,
+    as Syncthing keeps the other version."""
+    pair = SyncedPair(desk, os.path.join(desk.root, "laptop"), os.path.join(desk.root, "desktop"))
+    pair.start()
+    base = HEADER + record("Call Anna", today())
+    pair.a.write(base)
+    took = pair.wait_same()
+    check(pair.b.read() == base, "the other side holds another list")
+    print(f"a new list reached the other side in {took:.1f} s")
+
+    pair.pause()
+    pair.a.write(base + record("From the laptop", today()))
+    time.sleep(1.1)  # the later change wins: let the desktop's be clearly later
+    pair.b.write(base + record("From the desktop", today()))
+    pair.scan()
+    time.sleep(1.5)
+    check(pair.a.read() != pair.b.read(), "the change reached the other side while paused")
+    began = time.monotonic()
+    pair.resume()
+    pair.wait_connected()
+    pair.wait_same(extra=lambda: pair.a.conflict_copies() and pair.b.conflict_copies(),
+                   what="one list and a conflict copy on both sides")
+    print(f"resumed: same files on both sides after {time.monotonic() - began:.1f} s: {pair.a.files()}")
+    copies = pair.a.conflict_copies()
+    check(len(copies) == 1 and copies[0].startswith("todo.sync-conflict-") and copies[0].endswith(".txt"),
+          f"conflict copies: {copies}")
+    kept = {pair.a.read(), pair.a.read(copies[0])}
+    check(kept == {base + record("From the laptop", today()), base + record("From the desktop", today())},
+          f"the list and its conflict copy: {kept!r}")
