@@ -19,6 +19,7 @@ import traceback
 # Imported for their scenarios, which they register beside these.
 import accessibility  # noqa: F401
 import file_watch  # noqa: F401
+import many_writers  # noqa: F401
 import sessions
 import sync_tool  # noqa: F401
 import tray_hosts  # noqa: F401
@@ -288,7 +289,7 @@ class Timeout(Exception):
 
 
 def _raise_timeout(signum, frame):
-    raise Timeout(f"the scenario did not finish within {SCENARIO_TIMEOUT} s")
+    raise Timeout("the scenario did not finish in its time")
 
 
 def _raise_stop(signum, frame):
@@ -307,10 +308,9 @@ def main():
     signal.signal(signal.SIGALRM, _raise_timeout)
     signal.signal(signal.SIGTERM, _raise_stop)
     signal.signal(signal.SIGINT, _raise_stop)
-    signal.alarm(SCENARIO_TIMEOUT)
-
     failed = skipped = None
     chosen = SCENARIOS[args.name]
+    signal.alarm(chosen.timeout or SCENARIO_TIMEOUT)
     with chosen.desktop(args.name, args.out) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)

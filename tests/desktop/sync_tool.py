@@ -12,13 +12,15 @@ scenarios.py runs the scenario here like its own.
 import json
 import os
 import secrets
+import shutil
 import socket
 import time
 import urllib.error
 import urllib.request
 import xml.etree.ElementTree as ET
 
-from listamo import HEADER, record, today
+from listamo import HEADER, Listamo, record, today
+from many_writers import Findings, add_item, encode, item, items, no_boxes, wait_closed
 from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, scenario, wait_until
 
 FOLDER = "lists"
@@ -288,3 +290,135 @@ def syncthing_plain_files(app, desk):
     kept = {pair.a.read(), pair.a.read(copies[0])}
     check(kept == {base + record("From the laptop", today()), base + record("From the desktop", today())},
           f"the list and its conflict copy: {kept!r}")
+
+
+def _show(copy):
+    """The copy's to-do window, opened from its tray icon when it is hidden."""
+    if copy.todo_window() is None:
+        copy.click_tray()
+    return copy.wait_window()
+
+
+@scenario(timeout=200)
+def syncthing_two_computers(app, desk):
+    """Two computers, each with its own desktop, program and Syncthing daemon, sharing the folder
+    that holds todo.txt: taking turns, both adding at once, changes made while the connection is
+    paused (an add on each side, a delete on one), and one item renamed on one side and ticked on
+    the other while apart. After each, both computers hold the same list with every change, and no
+    conflict copy or copy kept aside is left."""
+    findings = Findings()
+    other = Desktop(f"{desk.name}-second", desk.out_dir)
+    with other:
+        pair = SyncedPair(desk, desk.work, other.work)
+        pair.start()
+        laptop, pc = app, Listamo(other, app.program)
+
+        def reset(case, base):
+            for daemon in (pair.a, pair.b):
+                for f in daemon.files():
+                    if CONFLICT_MARK in f or ".bak" in f:
+                        os.remove(daemon.path(f))
+            pair.a.write(encode(base))
+            pair.wait_same(timeout=20, extra=lambda: items(pair.b.read()) == base,
+                           what=f"case {case}'s first list on both sides")
+            windows = [_show(laptop), _show(pc)]
+            for copy, window in zip((laptop, pc), windows):
+                copy.wait_rows(window, len(base))
+            return windows
+
+        def merged(case, expected, since, what):
+            """Waits for both sides to hold the same list with exactly `expected`, and nothing beside it."""
+            want = sorted(expected)
+
+            def clean():
+                left = [f for d in (pair.a, pair.b) for f in d.files() if CONFLICT_MARK in f or ".bak" in f]
+                return (not left and sorted(items(pair.a.read()) or []) == want
+                        and sorted(items(pair.b.read()) or []) == want)
+
+            try:
+                pair.wait_same(timeout=20, extra=clean, what=f"case {case}: {what}")
+            except Failure as e:
+                findings.check(False, f"case {case}: {e}\n  expected items {want}")
+                return
+            took = time.monotonic() - since
+            print(f"case {case}: {what} on both sides {took:.1f} s after {'resume' if case in 'cd' else 'closing'}",
+                  flush=True)
+            time.sleep(2.0)  # nothing more comes after it: no new version ping-pongs between the sides
+            findings.check(clean() and pair.a.read() == pair.b.read(),
+                           f"case {case}: the list changed again after merging\n{pair.describe()}")
+            for copy in (laptop, pc):
+                no_boxes(findings, copy, f"case {case}")
+
+        pair.a.write(HEADER)
+        pair.wait_same(timeout=20)
+        laptop.start(name="listamo-laptop")
+        pc.start(name="listamo-desktop")
+
+        print("case a: taking turns", flush=True)
+        base = [item("Call Anna a"), item("Old note a"), item("Book train a")]
+        windows = reset("a", base)
+        ours = item("From the laptop a", "laptop")
+        add_item(laptop, windows[0], ours[0], ours[2])
+        laptop.close_window(windows[0])
+        wait_closed(findings, laptop, "case a")
+        findings.run("case a: the desktop's window after the laptop's turn", pc.wait_rows, windows[1], 4, timeout=20)
+        theirs = item("From the desktop a", "desktop")
+        add_item(pc, windows[1], theirs[0], theirs[2])
+        pc.close_window(windows[1])
+        wait_closed(findings, pc, "case a")
+        merged("a", base + [ours, theirs], time.monotonic(), "both turns")
+
+        print("case b: both add while connected, closing within a second", flush=True)
+        base = [item("Call Anna b"), item("Old note b"), item("Book train b")]
+        windows = reset("b", base)
+        ours, theirs = item("From the laptop b", "laptop"), item("From the desktop b", "desktop")
+        add_item(laptop, windows[0], ours[0], ours[2])
+        add_item(pc, windows[1], theirs[0], theirs[2])
+        laptop.close_window(windows[0])
+        time.sleep(0.5)
+        pc.close_window(windows[1])
+        for copy in (laptop, pc):
+            wait_closed(findings, copy, "case b")
+        merged("b", base + [ours, theirs], time.monotonic(), "both items")
+
+        print("case c: apart, each adds, the desktop deletes an older item", flush=True)
+        base = [item("Call Anna c"), item("Old note c"), item("Book train c")]
+        windows = reset("c", base)
+        pair.pause()
+        ours, theirs = item("From the laptop c", "laptop"), item("From the desktop c", "desktop")
+        add_item(laptop, windows[0], ours[0], ours[2])
+        add_item(pc, windows[1], theirs[0], theirs[2])
+        pc.click_row(windows[1], 1)
+        pc.click_section(windows[1], "Delete")
+        pc.wait_rows(windows[1], 3)
+        for copy, window in zip((laptop, pc), windows):
+            copy.close_window(window)
+            wait_closed(findings, copy, "case c")
+        pair.scan()
+        time.sleep(1.5)
+        resumed = time.monotonic()
+        pair.resume()
+        merged("c", [base[0], base[2], ours, theirs], resumed, "the merged list")
+
+        print("case d: apart, one item renamed on the laptop and ticked on the desktop", flush=True)
+        base = [item("Call Anna d"), item("Old note d"), item("Book train d")]
+        windows = reset("d", base)
+        pair.pause()
+        laptop.click_row(windows[0], 2, repeat=2)
+        laptop.answer_text_box("Rewrite", "Book train early d")
+        pc.tick_row(windows[1], 2)
+        time.sleep(0.3)
+        for copy, window in zip((laptop, pc), windows):
+            copy.close_window(window)
+            wait_closed(findings, copy, "case d")
+        pair.scan()
+        time.sleep(1.5)
+        resumed = time.monotonic()
+        pair.resume()
+        merged("d", base[:2] + [item("Book train early d", done=True)], resumed, "the merged list")
+        desk.screenshot("syncthing_two_computers-laptop.png")
+        other.screenshot("syncthing_two_computers-desktop.png")
+        if findings.failed:
+            # The other computer's folder, beside what scenarios.py keeps of this one's.
+            shutil.copytree(other.work, os.path.join(desk.log_dir, "desktop-work"), dirs_exist_ok=True)
+    findings.end()

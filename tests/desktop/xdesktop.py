@@ -32,12 +32,13 @@ _PR_SET_PDEATHSIG = 1
 SCENARIOS = {}  # every scenario by name; its `desktop` makes the desktop it runs on
 
 
-def scenario(fn=None, *, desktop=None):
+def scenario(fn=None, *, desktop=None, timeout=None):
     """Registers a scenario, to run on the desktop that `desktop(name, out_dir)` makes: by default
-    an X desktop with a tray host."""
+    an X desktop with a tray host. `timeout` (seconds) replaces the usual limit of a scenario."""
 
     def register(fn):
         fn.desktop = desktop or Desktop
+        fn.timeout = timeout
         SCENARIOS[fn.__name__] = fn
         return fn
 
