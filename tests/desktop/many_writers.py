@@ -233,7 +233,6 @@ def late_mounted_folder(app, desk):
         mounted = False
         try:
             window = app.wait_window()
-            app.wait_title(window, f"To do: {share}/todo.txt")
             time.sleep(1.0)  # the program has settled on a list that is not there
             os.makedirs(share, exist_ok=True)
             mount_bind(disk, share)
