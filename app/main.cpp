@@ -10,6 +10,7 @@
 #include "QtTodoDialogs.h"
 #include "QuitFilter.h"
 #include "SignalWatcher.h"
+#include "StateFolder.h"
 #include "Startup.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
@@ -125,6 +126,8 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();
+    if (const std::string state = StateFolder(); !state.empty())
+        services.VersionsFolder = state + "/versions";
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);

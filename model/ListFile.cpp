@@ -388,8 +388,8 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
     // In pieces of about a megabyte: a buffer that stays in the cache writes faster than
     // the whole file's text made first.
     constexpr size_t kPieceSize = size_t { 1 } << 20;
-    const std::vector<TTodoItem>& items = list.Items();
-    size_t next = 0;
+    const TTodoList::TItems items = list.Items();
+    TTodoList::TIterator next = items.begin();
     bool header = true;
     TDayTextCache texts(dates);
     ReplaceFile(path, [&](std::string& piece) {
@@ -400,9 +400,9 @@ void SaveToFile(const TTodoList& list, const std::string& path, const TDateText&
             piece.append(kHeader).append(kLineBreak);
             header = false;
         }
-        for (; next < items.size() && piece.size() < kPieceSize; ++next)
-            AppendRecord(piece, items[next], texts);
-        return next < items.size();
+        for (; next != items.end() && piece.size() < kPieceSize; ++next)
+            AppendRecord(piece, *next, texts);
+        return next != items.end();
     });
 }
 

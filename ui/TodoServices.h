@@ -21,4 +21,7 @@ struct TTodoServices {
     // Tells when the list file changed on disk, so that the window can read it again; none
     // watches nothing.
     std::shared_ptr<IFileWatcher> ListWatcher;
+    // Where recent versions of the lists are kept, for merging sync tools' conflict copies:
+    // outside any synced folder. Empty keeps none.
+    std::string VersionsFolder;
 };

@@ -34,6 +34,8 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -59,6 +61,10 @@ constexpr int kIdmAlwaysOnTop = static_cast<int>(IDM_ALWAYS_ON_TOP);
 // How long the list file has to stay still after a change before it is read again, so that a
 // file written in pieces is read once, whole.
 constexpr int kRereadDelayMs = 300;
+// A change is saved once the user has paused this long, and at the latest this long after the
+// first change that is not saved yet (someone who never pauses still has it saved).
+constexpr int kSaveDelayMs = 1000;
+constexpr qint64 kLongestUnsavedMs = 5000;
 
 const char* const kAllFilesFilter = "All files (*.*)|*.*";
 const char* const kNewSubject = "<<new>>";
@@ -139,16 +145,31 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     , savedialog(*services.Dialogs, TFileDialogKind::Save)
     , FServices(std::move(services))
     , FDates(FServices.DateFormat, FServices.Clock)
+    , FSync(std::make_unique<TListSync>(FDates, FServices.VersionsFolder))
 {
     CreateControls();
     SetErrorBoxOwner(this);
     FormCreate();
 }
 
+// One save running on a thread of its own: what it was given and what it found.
+struct TfrmTodo::TSaveRun {
+    TTodoList Saved;
+    uint64_t ChangeCount = 0;
+    bool OwnChanges = false;
+    std::string Path;
+    TSyncResult Result;
+    std::optional<std::string> Error;
+};
+
 TfrmTodo::~TfrmTodo()
 {
     if (FServices.ListWatcher)
         FServices.ListWatcher->OnChange = nullptr;
+    if (FSaveThread != nullptr) {
+        FSaveThread->disconnect(this);
+        FSaveThread->wait();
+    }
 }
 
 void TfrmTodo::CreateControls()
@@ -306,7 +327,11 @@ void TfrmTodo::CreateControls()
     FRereadTimer = new QTimer(this);
     FRereadTimer->setSingleShot(true);
     FRereadTimer->setInterval(kRereadDelayMs);
-    connect(FRereadTimer, &QTimer::timeout, this, [this] { RereadListFile(); });
+    connect(FRereadTimer, &QTimer::timeout, this, [this] { StartSave(); });
+    FSaveTimer = new QTimer(this);
+    FSaveTimer->setSingleShot(true);
+    FSaveTimer->setInterval(kSaveDelayMs);
+    connect(FSaveTimer, &QTimer::timeout, this, [this] { StartSave(); });
     if (FServices.ListWatcher)
         FServices.ListWatcher->OnChange = [this] { FRereadTimer->start(); };
 }
@@ -334,11 +359,14 @@ void TfrmTodo::FormCreate()
         TDateFormat saved;
         if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores), saved))
             FDates.ReadAlsoIn(saved); // the list may hold dates from before a change of locale
+        FSync = std::make_unique<TListSync>(FDates, FServices.VersionsFolder);
         if (FileExists(FLoadPath)) {
             LoadFromFile(FLoadPath);
             RefreshList();
         } else if (!FLoadPath.empty()) {
-            FFileHistory.Read(FLoadPath, true); // no file yet: one that appears is another program's
+            // No file yet: one that appears later (a share mounted after login, a sync tool's
+            // first copy) is merged with what the user adds meanwhile, never written over.
+            FSync->Loaded(FLoadPath, FItems, true);
         }
         WatchListFile();
     });
@@ -423,7 +451,7 @@ void TfrmTodo::StoreAndSave()
     if (FLoadPath.empty())
         return;
     StoreLoadPath(FServices.Stores, FLoadPath);
-    SaveToFile(FLoadPath);
+    SaveNow(FLoadPath);
 }
 
 void TfrmTodo::showEvent(QShowEvent* event)
@@ -434,6 +462,11 @@ void TfrmTodo::showEvent(QShowEvent* event)
     // Each showing starts in the editor, the first stop of the focus order.
     itemtext->setFocus(Qt::ActiveWindowFocusReason);
     KeepOnScreen();
+    // An automatic save failed while the window was hidden: told now, once.
+    if (!FUnshownSaveError.empty())
+        QMetaObject::invokeMethod(
+            this, [this] { Guard([&] { TellSaveError(std::exchange(FUnshownSaveError, {})); }); },
+            Qt::QueuedConnection);
 }
 
 void TfrmTodo::KeepOnScreen()
@@ -622,7 +655,7 @@ void TfrmTodo::todoboxCheckClick(int row)
         const int32_t p = FItems.IndexOfID(todobox->RowID(row));
         if (p >= 0) {
             FItems.Item(p).Completed = todobox->Checked(row);
-            FModified = true;
+            MarkModified();
         }
     });
 }
@@ -651,7 +684,7 @@ void TfrmTodo::MoveDays(int step)
         if (FItems.FCurrentIndex == -1)
             return;
         FItems.Item(FItems.FCurrentIndex).StartDate += step;
-        FModified = true;
+        MarkModified();
         RefreshList();
         if (todobox->count() > 0)
             return;
@@ -664,28 +697,43 @@ void TfrmTodo::MoveDays(int step)
 
 void TfrmTodo::LoadFromFile(const std::string& path)
 {
+    // Read apart first: what the file held is the version later saves merge with.
+    TTodoList read;
+    read.FNextID = FItems.FNextID;
+    const auto take = [&](bool complete) {
+        if (FItems.Count() == 0) {
+            const int32_t current = FItems.FCurrentIndex;
+            FItems = read;
+            FItems.FCurrentIndex = current;
+        } else {
+            for (const TTodoItem& item : read.Items())
+                FItems.Append(item);
+            FItems.FNextID = read.FNextID;
+        }
+        FSync->Loaded(path, read, complete);
+    };
     TLoadResult result = TLoadResult::NoFile;
     try {
-        result = ::LoadFromFile(FItems, path, FDates);
+        result = ::LoadFromFile(read, path, FDates);
     } catch (...) {
-        FFileHistory.Read(path, false);
+        take(false);
         throw;
     }
     switch (result) {
     case TLoadResult::NoFile:
-        FFileHistory.Read(path, true);
+        take(true);
         break;
     case TLoadResult::NoSubject:
-        FFileHistory.Read(path, !FileHasContent(path));
+        take(!FileHasContent(path));
         break;
     case TLoadResult::NoHeader:
     case TLoadResult::PartlyLoaded:
         // Bytes that are there were not read: keep them before saving over them.
-        FFileHistory.Read(path, false);
+        take(false);
         setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
         break;
     case TLoadResult::Loaded:
-        FFileHistory.Read(path, true);
+        take(true);
         setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
         break;
     }
@@ -693,18 +741,164 @@ void TfrmTodo::LoadFromFile(const std::string& path)
 
 void TfrmTodo::SaveToFile(const std::string& path)
 {
+    SaveNow(path);
+}
+
+void TfrmTodo::MarkModified()
+{
+    FModified = true;
+    ++FChangeCount;
+    if (!FSaveTimer->isActive())
+        FUnsavedSince.start();
+    // Each change moves the save on, unless the first unsaved one has waited long enough.
+    if (!FSaveTimer->isActive() || FUnsavedSince.elapsed() < kLongestUnsavedMs)
+        FSaveTimer->start();
+}
+
+void TfrmTodo::StartSave()
+{
+    if (FSaveThread != nullptr) {
+        FSaveAgain = true;
+        return;
+    }
+    // A box of ours is open: its handler goes on with the list as it is once the box closes,
+    // and the save follows after that.
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            connect(dialog, &QDialog::finished, FSaveTimer, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
+        return;
+    }
+    if (FLoadPath.empty())
+        return;
+    FSaveTimer->stop();
+    auto run = std::make_shared<TSaveRun>();
+    run->Saved = FItems; // shares the items until the window changes them
+    run->ChangeCount = FChangeCount;
+    run->OwnChanges = FModified;
+    run->Path = FLoadPath;
+    FSaveRun = run;
+    TListSync* sync = FSync.get();
+    FSaveThread = QThread::create([run, sync] {
+        try {
+            run->Result = sync->Save(run->Path, run->Saved, run->OwnChanges);
+        } catch (const std::exception& error) {
+            run->Error = error.what();
+        } catch (...) {
+            run->Error = "A call to an OS function failed";
+        }
+    });
+    FSaveThread->setObjectName(QStringLiteral("listamo-save"));
+    connect(FSaveThread, &QThread::finished, this, [this] { FinishSave(); });
+    FSaveThread->start(QThread::LowPriority);
+}
+
+void TfrmTodo::FinishSave()
+{
+    if (FSaveThread == nullptr)
+        return;
+    FSaveThread->disconnect(this);
+    FSaveThread->wait();
+    FSaveThread->deleteLater();
+    FSaveThread = nullptr;
+    const std::shared_ptr<TSaveRun> run = std::move(FSaveRun);
+    Guard([&] {
+        if (run->Error)
+            TellSaveError(*run->Error);
+        else
+            TakeSaveResult(*run);
+    });
+    if (std::exchange(FSaveAgain, false) || (FModified && !FSaveTimer->isActive()))
+        FSaveTimer->start();
+}
+
+void TfrmTodo::SaveNow(const std::string& path)
+{
     if (path.empty())
         return;
-    const TKeptFile kept = FFileHistory.KeepBeforeSave(path);
-    ::SaveToFile(FItems, path, FDates);
-    FFileHistory.Written(path);
-    FModified = false;
+    FinishSave();
+    FSaveTimer->stop();
+    TSaveRun run;
+    run.Saved = FItems;
+    run.ChangeCount = FChangeCount;
+    run.OwnChanges = true;
+    run.Path = path;
+    run.Result = FSync->Save(path, FItems, true);
+    TakeSaveResult(run);
+    FUnshownSaveError.clear();
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
-    // The next start reads this list's dates also when the locale has changed by then.
-    StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
+}
+
+void TfrmTodo::TakeSaveResult(TSaveRun& run)
+{
+    FShownSaveError.clear();
+    FUnshownSaveError.clear();
+    const bool caughtUp = FChangeCount == run.ChangeCount;
+    if (run.Result.List) {
+        // The file held changes of another writer: the window shows the merged list, with the
+        // day, the selected item and the description being typed where they were.
+        const int selectedRow = todobox->SelectedRow();
+        const int32_t selectedID = selectedRow >= 0 ? todobox->RowID(selectedRow) : -1;
+        const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
+        const int cursor = itemtext->textCursor().position();
+        FItems = caughtUp ? *run.Result.List : MergeIntoList(run.Saved, FItems, *run.Result.List);
+        RefreshList();
+        const int row = selectedID >= 0
+            ? RowWhere(*todobox, FItems, [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
+            : -1;
+        if (row >= 0) {
+            todobox->SelectRow(row);
+            ShowCurrentItem();
+            if (selectedID == currentID) {
+                QTextCursor place = itemtext->textCursor();
+                place.setPosition(std::min(cursor, itemtext->document()->characterCount() - 1));
+                itemtext->setTextCursor(place);
+            }
+        }
+        emit ListReread();
+    }
+    if (caughtUp && (run.OwnChanges || run.Result.List))
+        FModified = false;
+    if (run.Result.Written) {
+        setWindowTitle(QStringLiteral("To do: ") + ToQString(run.Path));
+        // The next start reads this list's dates also when the locale has changed by then.
+        StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
+    }
+    TellMergeConflicts(run.Result);
     // Told once the save is written: nothing waits for the user before it.
-    if (kept.Reason != TKeepReason::None)
-        TellKeptFile(KeptFileNotice(path, kept));
+    if (run.Result.Kept.Reason != TKeepReason::None)
+        TellKeptFile(KeptFileNotice(run.Path, run.Result.Kept));
+}
+
+void TfrmTodo::TellSaveError(const std::string& message)
+{
+    if (message == FShownSaveError)
+        return;
+    if (isVisible()) {
+        FShownSaveError = message;
+        FUnshownSaveError.clear();
+        ShowError(message);
+    } else {
+        FUnshownSaveError = message;
+    }
+}
+
+void TfrmTodo::TellMergeConflicts(const TSyncResult& result)
+{
+    if (result.Conflicts == 0)
+        return;
+    std::string names;
+    for (const std::string& subject : result.ConflictSubjects) {
+        if (names.find(subject) != std::string::npos)
+            continue;
+        names += names.empty() ? "" : ", ";
+        names += subject;
+    }
+    const QString notice = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
+    std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
+    if (FServices.SetTrayToolTip)
+        FServices.SetTrayToolTip(notice.toStdString());
+    setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ") + ToQString(names)
+        + QLatin1Char(')'));
 }
 
 void TfrmTodo::TellKeptFile(const QString& notice)
@@ -727,48 +921,6 @@ void TfrmTodo::WatchListFile()
 {
     if (FServices.ListWatcher)
         FServices.ListWatcher->Watch(FLoadPath);
-}
-
-void TfrmTodo::RereadListFile()
-{
-    Guard([&] {
-        // A box of ours is open: its handler goes on with the list as it is once the box
-        // closes, and the file is looked at after that.
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            if (auto* dialog = qobject_cast<QDialog*>(box))
-                connect(dialog, &QDialog::finished, FRereadTimer, qOverload<>(&QTimer::start),
-                    Qt::SingleShotConnection);
-            return;
-        }
-        // With changes of its own the list is not replaced: the save keeps the other version.
-        if (FModified || FLoadPath.empty() || !FFileHistory.ChangedOnDisk(FLoadPath))
-            return;
-        const int selectedRow = todobox->SelectedRow();
-        const int32_t p = selectedRow >= 0 ? FItems.IndexOfID(todobox->RowID(selectedRow)) : -1;
-        const std::optional<std::string> selected
-            = p >= 0 ? std::optional(FItems.Item(p).Subject) : std::nullopt;
-        const auto showList = [&] {
-            RefreshList();
-            const int row = selected
-                ? RowWhere(*todobox, FItems, [&](const TTodoItem& item) { return item.Subject == *selected; })
-                : -1;
-            if (row >= 0) {
-                todobox->SelectRow(row);
-                ShowCurrentItem();
-            }
-            emit ListReread();
-        };
-        // As at start: a read that fails leaves the items read so far, and the error shown.
-        FItems = TTodoList();
-        SetCurrentIndex(-1);
-        try {
-            LoadFromFile(FLoadPath);
-        } catch (...) {
-            showList();
-            throw;
-        }
-        showList();
-    });
 }
 
 // Toolbar
@@ -802,7 +954,7 @@ void TfrmTodo::CommandAdd()
     item.StartDate = CombineDateTime(DateOf(datetime->DateTime()), TimeOf(FDates.Now()));
     todobox->AddRow(QString::fromLatin1(kNewSubject), item.ID, false);
     todobox->SelectRow(todobox->count() - 1);
-    FModified = true;
+    MarkModified();
 }
 
 void TfrmTodo::CommandDelete()
@@ -820,7 +972,7 @@ void TfrmTodo::CommandDelete()
     const int32_t position = FItems.IndexOfID(id);
     if (position >= 0) {
         FItems.RemoveAt(position);
-        FModified = true;
+        MarkModified();
     }
     SetCurrentIndex(-1);
 }
@@ -845,7 +997,7 @@ void TfrmTodo::CommandLoad()
     // Loading adds the file's items to the list, so items it held before are the list's own
     // change to that file; so is all of it when the load fails and the path stays as it was.
     const bool added = FItems.Count() > 0;
-    FModified = true;
+    MarkModified();
     LoadFromFile(path);
     FModified = added;
     FLoadPath = path;
@@ -900,7 +1052,8 @@ void TfrmTodo::todoboxDblClick()
         const std::string result = edited ? ToBytes(text) : subject;
         todobox->SetRowText(row, edited ? text : shown);
         FItems.Item(p).Subject = result;
-        FModified = FModified || edited;
+        if (edited)
+            MarkModified();
     });
 }
 
@@ -912,7 +1065,7 @@ void TfrmTodo::itemtextChange()
     Guard([&] {
         if (FItems.FCurrentIndex != -1) {
             FItems.Item(FItems.FCurrentIndex).Description = EditorText();
-            FModified = true;
+            MarkModified();
         }
     });
 }
@@ -1022,7 +1175,7 @@ bool TfrmTodo::DropSelectedRow(TTodoListBox& list, const std::function<int()>& t
     for (int row = 0; row < todobox->count(); ++row)
         ids.push_back(todobox->RowID(row));
     ArrangeItems(FItems, ids);
-    FModified = true;
+    MarkModified();
     SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
     return true;
 }

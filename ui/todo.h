@@ -2,10 +2,11 @@
 
 #include "DateText.h"
 #include "FileDialog.h"
-#include "ListFileHistory.h"
+#include "ListSync.h"
 #include "TodoList.h"
 #include "TodoServices.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QWidget>
@@ -22,6 +23,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
+class QThread;
 class QTimer;
 class TAppMessageHook;
 class TDatePicker;
@@ -146,7 +148,22 @@ private:
     std::string EditorText() const;
     void TellKeptFile(const QString& notice);
     void WatchListFile();
-    void RereadListFile();
+
+    // The list changed: it is saved once the user pauses for a moment.
+    void MarkModified();
+    // Saves the list on a thread of its own, merging first what other writers changed in the
+    // file; also how a change of the file on disk is looked at.
+    void StartSave();
+    // Waits for a save that is running and takes its result into the window.
+    void FinishSave();
+    // Saves at once and waits: the closing steps, Save and the way out.
+    void SaveNow(const std::string& path);
+    struct TSaveRun;
+    void TakeSaveResult(TSaveRun& run);
+    // An automatic save's error: told once, in a box while the window shows, else when it next
+    // shows; the same error again is not told again until a save succeeds.
+    void TellSaveError(const std::string& message);
+    void TellMergeConflicts(const TSyncResult& result);
 
     void CommandAdd();
     void CommandDelete();
@@ -160,7 +177,7 @@ private:
     QClipboard* FClipboard = nullptr;
     std::unique_ptr<TAppMessageHook> FAppMessageHook;
     THeaderSections* FHeaderSections = nullptr;
-    TListFileHistory FFileHistory;
+    std::unique_ptr<TListSync> FSync;
     bool FStayOnTop = false;
     TTodoList FItems;
     std::string FLoadPath;
@@ -171,6 +188,16 @@ private:
     TNoticeTime FNoticeTime = TNoticeTime::AfterSave;
     // The list holds a change of the user's since it was last read from or written to its file.
     bool FModified = false;
-    // Reads the list file again once it has been still for a moment.
+    // Counts the user's changes, so that a save that ran meanwhile knows whether it wrote them all.
+    uint64_t FChangeCount = 0;
+    // Looks at the list file again once it has been still for a moment.
     QTimer* FRereadTimer = nullptr;
+    // Saves a moment after the last change, and at the latest a few seconds after the first.
+    QTimer* FSaveTimer = nullptr;
+    QElapsedTimer FUnsavedSince;
+    std::shared_ptr<TSaveRun> FSaveRun; // the save running on its own thread, if one is
+    QThread* FSaveThread = nullptr;
+    bool FSaveAgain = false; // a change or a look came while a save was running
+    std::string FUnshownSaveError;
+    std::string FShownSaveError;
 };

@@ -60,6 +60,7 @@ protected:
         services.Dialogs = Dialogs;
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
         services.ListWatcher = Watcher;
+        services.VersionsFolder = Folder / "state";
         Form = std::make_unique<TfrmTodo>(std::move(services));
         Form->show();
         QApplication::processEvents();

@@ -1,0 +1,281 @@
+#include "ListSync.h"
+
+#include "ConflictCopies.h"
+#include "Errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+// At most this many tries when the file keeps changing between reading and writing it.
+constexpr int kAttempts = 3;
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec)
+        absolute = fs::absolute(path, ec).lexically_normal();
+    return absolute.string();
+}
+
+uint64_t FolderDevice(const std::string& path)
+{
+    const fs::path folder = fs::path(AbsolutePath(path)).parent_path();
+    struct stat status { };
+    return ::stat(folder.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
+}
+
+// The bytes of the file; nullopt when there is none or it cannot be read.
+std::optional<std::string> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+size_t DigestOf(const std::string& bytes)
+{
+    return std::hash<std::string>()(bytes);
+}
+
+std::vector<TMergedItem> Unchanged(const TTodoList& list)
+{
+    std::vector<TMergedItem> items;
+    items.reserve(static_cast<size_t>(list.Count()));
+    int32_t p = 0;
+    for (const TTodoItem& item : list.Items())
+        items.push_back({ item, p++, false });
+    return items;
+}
+
+bool IsUnchanged(const std::vector<TMergedItem>& items, const TTodoList& list)
+{
+    if (static_cast<int32_t>(items.size()) != list.Count())
+        return false;
+    int32_t p = 0;
+    for (const TTodoItem& item : list.Items()) {
+        const TMergedItem& merged = items[static_cast<size_t>(p)];
+        if (merged.OursIndex != p || !SameRecord(merged.Item, item))
+            return false;
+        ++p;
+    }
+    return true;
+}
+
+std::vector<TTodoItem> RecordsOf(const std::vector<TMergedItem>& items)
+{
+    std::vector<TTodoItem> records;
+    records.reserve(items.size());
+    for (const TMergedItem& item : items)
+        records.push_back(item.Item);
+    return records;
+}
+
+void Count(const TMergeResult& merge, TSyncResult& result)
+{
+    result.Conflicts += merge.ConflictCount;
+    for (const TMergedItem& item : merge.Items)
+        if (item.Conflict)
+            result.ConflictSubjects.push_back(item.Item.Subject);
+}
+} // namespace
+
+std::vector<TTodoItem> Records(const TTodoList& list)
+{
+    std::vector<TTodoItem> records;
+    records.reserve(list.Items().size());
+    for (const TTodoItem& item : list.Items())
+        records.push_back(item);
+    return records;
+}
+
+TTodoList ListOfMerge(const std::vector<TMergedItem>& merged, const TTodoList& ours)
+{
+    TTodoList list;
+    list.FNextID = ours.FNextID;
+    list.Reserve(static_cast<int32_t>(merged.size()));
+    for (const TMergedItem& item : merged) {
+        TTodoItem copy = item.Item;
+        copy.ID = item.OursIndex >= 0 ? ours.Item(item.OursIndex).ID : list.FNextID++;
+        list.Append(std::move(copy));
+    }
+    return list;
+}
+
+TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTodoList& theirs)
+{
+    TTodoList merged = ListOfMerge(MergeLists(Records(base), Records(ours), Records(theirs)).Items, ours);
+    return merged;
+}
+
+TListSync::TListSync(TDateText dates, std::string versionsFolder)
+    : FDates(std::move(dates))
+    , FKeepVersions(!versionsFolder.empty())
+    , FVersions(std::move(versionsFolder))
+{
+}
+
+void TListSync::KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind)
+{
+    if (FKeepVersions)
+        FVersions.Keep(AbsolutePath(path), bytes, kind);
+}
+
+void TListSync::Loaded(const std::string& path, const TTodoList& items, bool complete)
+{
+    FHistory.Read(path, complete);
+    std::error_code ec;
+    FBase = { path, items, true, fs::exists(path, ec), FolderDevice(path), 0 };
+    if (const std::optional<std::string> bytes = complete ? FileBytes(path) : std::nullopt) {
+        FBase.Digest = DigestOf(*bytes);
+        KeepVersion(path, *bytes, TVersionKind::Read);
+    }
+}
+
+bool TListSync::NeedsLook(const std::string& path) const
+{
+    return !path.empty() && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
+               || !FindConflictCopies(path).empty());
+}
+
+TTodoList TListSync::ReadList(const std::string& path, bool& whole) const
+{
+    TTodoList list;
+    whole = false;
+    try {
+        const TLoadResult read = LoadFromFile(list, path, FDates);
+        whole = read == TLoadResult::Loaded || read == TLoadResult::NoFile;
+    } catch (const std::exception&) {
+    }
+    return list;
+}
+
+bool TListSync::MergeCopy(
+    const std::string& path, const std::string& copy, std::vector<TMergedItem>& current, TSyncResult& result)
+{
+    bool whole = false;
+    const TTodoList theirs = ReadList(copy, whole);
+    if (!whole)
+        return false; // left where it is, for the user
+    const std::vector<TTodoItem> ours = RecordsOf(current);
+    const std::vector<TTodoItem> copied = Records(theirs);
+    const std::vector<TListVersions::TVersion> versions
+        = FKeepVersions ? FVersions.Versions(AbsolutePath(path)) : std::vector<TListVersions::TVersion>();
+    std::vector<TVersionKind> kinds;
+    for (const TListVersions::TVersion& version : versions)
+        kinds.push_back(version.Kind);
+    const int32_t chosen = ChooseBase(
+        kinds,
+        [&](int32_t i) {
+            bool read = false;
+            return Records(ReadList(versions[static_cast<size_t>(i)].Path, read));
+        },
+        ours, copied);
+    std::vector<TTodoItem> base;
+    if (chosen >= 0) {
+        bool read = false;
+        base = Records(ReadList(versions[static_cast<size_t>(chosen)].Path, read));
+    }
+    TMergeResult merge = MergeLists(base, ours, copied);
+    Count(merge, result);
+    for (TMergedItem& item : merge.Items)
+        item.OursIndex = item.OursIndex >= 0 ? current[static_cast<size_t>(item.OursIndex)].OursIndex : -1;
+    current = std::move(merge.Items);
+    return true;
+}
+
+TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool ownChanges)
+{
+    TSyncResult result;
+    if (path.empty())
+        return result;
+    // A path this run never read or wrote is the user's choice to save over.
+    const bool known = FBase.Known && FBase.Path == path;
+    if (!ownChanges && (!known || !NeedsLook(path)))
+        return result;
+
+    for (int attempt = 1;; ++attempt) {
+        result = {};
+        std::vector<TMergedItem> current = Unchanged(list);
+        std::optional<std::string> read; // the other writer's version, when it was read whole
+        bool unreadable = false;
+        if (known && FHistory.ChangedOnDisk(path)) {
+            read = FileBytes(path);
+            bool whole = false;
+            const TTodoList theirs = ReadList(path, whole);
+            if (whole && read) {
+                // A file system mounted over the folder since holds another list altogether:
+                // none of the list's items were ever in it.
+                const bool sameFolder = FolderDevice(path) == FBase.Device;
+                TMergeResult merge = MergeLists(sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
+                    Records(list), Records(theirs));
+                Count(merge, result);
+                current = std::move(merge.Items);
+                FHistory.Read(path, true);
+                KeepVersion(path, *read, TVersionKind::Read);
+            } else {
+                read.reset();
+                unreadable = true;
+            }
+        }
+        for (const std::string& copy : FindConflictCopies(path))
+            if (MergeCopy(path, copy, current, result))
+                result.MergedCopies.push_back(copy);
+
+        if (!IsUnchanged(current, list))
+            result.List = ListOfMerge(current, list);
+        const TTodoList& final = result.List ? *result.List : list;
+        // Without changes of its own nor copies to take in, the list only reads what changed.
+        if (!ownChanges && result.MergedCopies.empty()) {
+            if (read)
+                FBase = { path, final, true, true, FolderDevice(path), DigestOf(*read) };
+            return result;
+        }
+        const std::string text = ListFileText(final, FDates);
+        const size_t digest = DigestOf(text);
+        bool same = false;
+        if (!unreadable) {
+            // Unchanged on disk since it was read or written here: its digest says what it holds.
+            same = known && !FHistory.ChangedOnDisk(path) && digest == FBase.Digest;
+            if (!same) {
+                const std::optional<std::string> onDisk = FileBytes(path);
+                same = onDisk && *onDisk == text;
+            }
+        }
+        if (!same) {
+            // Changed again since it was read: that version is merged too before writing.
+            if (read && FHistory.ChangedOnDisk(path) && attempt < kAttempts)
+                continue;
+            result.Kept = FHistory.KeepBeforeSave(path);
+            ReplaceFile(path, [&](std::string& piece) {
+                piece = text;
+                return false;
+            });
+            FHistory.Written(path);
+            result.Written = true;
+            KeepVersion(path, text,
+                read || !result.MergedCopies.empty() ? TVersionKind::Merged : TVersionKind::Written);
+        } else {
+            FHistory.Read(path, true);
+        }
+        for (const std::string& copy : result.MergedCopies) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+        }
+        FBase = { path, final, true, FBase.FromFile || read.has_value(), FolderDevice(path), digest };
+        return result;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "DateText.h"
+#include "ListFile.h"
+#include "ListFileHistory.h"
+#include "ListMerge.h"
+#include "ListVersions.h"
+#include "TodoList.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What one save (or one look at a list file that changed) found and did.
+struct TSyncResult {
+    // The list as the file holds it now, when that is not the list the save was given: another
+    // writer's changes merged in, or another writer's version read. Items that continue one of
+    // the given list's carry its position.
+    std::optional<TTodoList> List;
+    bool Written = false;
+    // Items kept in two versions because both sides changed the same text differently.
+    int32_t Conflicts = 0;
+    std::vector<std::string> ConflictSubjects;
+    // A file that could not be read to its end, kept beside the list before it was saved over.
+    TKeptFile Kept;
+    // Sync tools' conflict copies merged into the list and then removed.
+    std::vector<std::string> MergedCopies;
+};
+
+// Keeps one list file and the list in the window together when other writers (a second
+// desktop, a sync tool, a text editor) change the file too. It remembers the list as it last
+// read or wrote the file (the base), so that a file that changed since is merged three ways
+// with the window's own changes instead of being written over; it writes nothing when the
+// file already holds the bytes it would write, so an unchanged list never becomes a new
+// version that a sync tool could prefer over a real change made elsewhere.
+//
+// Not for two threads at once; one save at a time may run on a thread of its own.
+class TListSync {
+public:
+    // versionsFolder: where recent versions of each list are kept, outside any synced folder;
+    // empty keeps none.
+    TListSync(TDateText dates, std::string versionsFolder);
+
+    // After the window loaded the file at path into items (complete: read to its end).
+    void Loaded(const std::string& path, const TTodoList& items, bool complete);
+
+    // Saves list to path, merging first what changed in the file since it was last read or
+    // written here, and any sync tool's conflict copies beside it. ownChanges: the list holds
+    // changes of the user's that the file lacks; without them a changed file is only read.
+    // Raises EInOutError or Exception when the file cannot be written.
+    TSyncResult Save(const std::string& path, const TTodoList& list, bool ownChanges);
+
+    // True when the file at path may differ from what was last read or written here, or
+    // conflict copies of it lie beside it.
+    bool NeedsLook(const std::string& path) const;
+
+    const TDateText& Dates() const { return FDates; }
+
+private:
+    struct TBase {
+        std::string Path;
+        TTodoList Items;
+        bool Known = false; // false: nothing was read from or written to this path yet
+        // A version of the file was read: before that (a share not mounted yet, a sync tool's
+        // first copy still on its way), nothing the list holds was ever in the file of another
+        // writer, so that file deletes none of it.
+        bool FromFile = false;
+        uint64_t Device = 0; // of the folder, so that a file system mounted over it is seen
+        size_t Digest = 0; // of the bytes the file held then
+    };
+
+    // The list in the file at path; whole is false when it could not be read to its end.
+    TTodoList ReadList(const std::string& path, bool& whole) const;
+    // The list merged with the conflict copy at copy, with the best base the kept versions give.
+    bool MergeCopy(const std::string& path, const std::string& copy, std::vector<TMergedItem>& current,
+        TSyncResult& result);
+
+    void KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind);
+
+    TDateText FDates;
+    bool FKeepVersions;
+    TListVersions FVersions;
+    TListFileHistory FHistory;
+    TBase FBase;
+};
+
+// The items of a list, in order.
+std::vector<TTodoItem> Records(const TTodoList& list);
+// Merged items as a list that goes on from ours: items that continue one of ours keep its ID,
+// the others take new ones from ours' counter.
+TTodoList ListOfMerge(const std::vector<TMergedItem>& merged, const TTodoList& ours);
+// The window's list merged with a newer version of the list it was when that version was
+// made (a save that ran while the user went on editing).
+TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTodoList& theirs);
