@@ -14,6 +14,7 @@ import os
 import secrets
 import shutil
 import socket
+import threading
 import time
 import urllib.error
 import urllib.request
@@ -251,6 +252,36 @@ class SyncedPair:
         return "\n".join(lines)
 
 
+class FileHistory:
+    """Every version each side's list file took, polled ten times a second in a thread of its own:
+    what a failure shows of how the two sides got where they are."""
+
+    def __init__(self, pair, name="todo.txt"):
+        self.pair, self.name = pair, name
+        self.began = time.monotonic()
+        self.versions = []  # (seconds, side, bytes)
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def _poll(self):
+        last = {}
+        while not self.done.wait(0.1):
+            for daemon in (self.pair.a, self.pair.b):
+                data = daemon.read(self.name)
+                if data != last.get(daemon.name):
+                    last[daemon.name] = data
+                    self.versions.append((time.monotonic() - self.began, daemon.name, data))
+
+    def since(self, moment):
+        return "\n".join(f"  {at:7.2f} s {side:8} {items(data)}" for at, side, data in self.versions
+                         if at >= moment - self.began)
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(timeout=2)
+
+
 class NoDisplay(Desktop):
     """The folders and logs of a desktop, without an X server: for what needs no window."""
 
@@ -314,6 +345,7 @@ def syncthing_two_computers(app, desk):
         laptop, pc = app, Listamo(other, app.program)
 
         def reset(case, base):
+            case_began[case] = time.monotonic()
             for daemon in (pair.a, pair.b):
                 for f in daemon.files():
                     if CONFLICT_MARK in f or ".bak" in f:
@@ -325,6 +357,9 @@ def syncthing_two_computers(app, desk):
             for copy, window in zip((laptop, pc), windows):
                 copy.wait_rows(window, len(base))
             return windows
+
+        history = FileHistory(pair)
+        case_began = {}
 
         def merged(case, expected, since, what):
             """Waits for both sides to hold the same list with exactly `expected`, and nothing beside it."""
@@ -338,7 +373,8 @@ def syncthing_two_computers(app, desk):
             try:
                 pair.wait_same(timeout=20, extra=clean, what=f"case {case}: {what}")
             except Failure as e:
-                findings.check(False, f"case {case}: {e}\n  expected items {want}")
+                findings.check(False, f"case {case}: {e}\n  expected items {want}\n"
+                               f"  the files' versions since the case began:\n{history.since(case_began[case])}")
                 return
             took = time.monotonic() - since
             print(f"case {case}: {what} on both sides {took:.1f} s after {'resume' if case in 'cd' else 'closing'}",
@@ -418,6 +454,7 @@ def syncthing_two_computers(app, desk):
         merged("d", base[:2] + [item("Book train early d", done=True)], resumed, "the merged list")
         desk.screenshot("syncthing_two_computers-laptop.png")
         other.screenshot("syncthing_two_computers-desktop.png")
+        history.stop()
         if findings.failed:
             # The other computer's folder, beside what scenarios.py keeps of this one's.
             shutil.copytree(other.work, os.path.join(desk.log_dir, "desktop-work"), dirs_exist_ok=True)
