@@ -190,6 +190,10 @@ def two_desktop_race(app, desk):
                 no_bak(findings, desk.work, f"case {number}")
                 for copy in (app, peer):
                     no_boxes(findings, copy, f"case {number}")
+                    # Opened again, each window shows the list as the file holds it.
+                    copy.click_tray()
+                    findings.run(f"case {number}: the window on {copy.desk.display}", copy.wait_rows,
+                                 copy.wait_window(), len(expected))
                 desk.screenshot(f"two_desktop_race-{number}-first.png")
                 other.screenshot(f"two_desktop_race-{number}-second.png")
             finally:

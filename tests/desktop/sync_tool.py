@@ -366,9 +366,9 @@ def syncthing_two_computers(app, desk):
             want = sorted(expected)
 
             def clean():
-                left = [f for d in (pair.a, pair.b) for f in d.files() if CONFLICT_MARK in f or ".bak" in f]
-                return (not left and sorted(items(pair.a.read()) or []) == want
-                        and sorted(items(pair.b.read()) or []) == want)
+                # The list alone: no conflict copy, no copy kept aside, none of the program's own files.
+                return all(d.files() == ["todo.txt"] and sorted(items(d.read()) or []) == want
+                           for d in (pair.a, pair.b))
 
             try:
                 pair.wait_same(timeout=20, extra=clean, what=f"case {case}: {what}")
@@ -384,6 +384,7 @@ def syncthing_two_computers(app, desk):
                            f"case {case}: the list changed again after merging\n{pair.describe()}")
             for copy in (laptop, pc):
                 no_boxes(findings, copy, f"case {case}")
+                findings.run(f"case {case}: the {copy.desk.name} window", copy.wait_rows, _show(copy), len(want))
 
         pair.a.write(HEADER)
         pair.wait_same(timeout=20)
