@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -25,8 +26,8 @@ uint64_t HashBytes(uint64_t hash, const void* data, size_t size)
 
 uint64_t HashText(uint64_t hash, const std::string& text)
 {
-    const uint64_t size = text.size();
-    return HashBytes(HashBytes(hash, &size, sizeof size), text.data(), text.size());
+    const uint64_t part = std::hash<std::string_view>()(text);
+    return HashBytes(hash, &part, sizeof part);
 }
 
 // The day as a whole number, so that equal days hash alike however the time of day differs.
@@ -107,7 +108,9 @@ bool MyersMatch(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, 
     for (int32_t d = 0; d <= maxD && found < 0; ++d) {
         for (int32_t k = -d; k <= d; k += 2) {
             int32_t x;
-            if (k == -d || (k != d && v[static_cast<size_t>(offset + k - 1)] < v[static_cast<size_t>(offset + k + 1)]))
+            if (k == -d
+                || (k != d
+                    && v[static_cast<size_t>(offset + k - 1)] < v[static_cast<size_t>(offset + k + 1)]))
                 x = v[static_cast<size_t>(offset + k + 1)];
             else
                 x = v[static_cast<size_t>(offset + k - 1)] + 1;
@@ -140,6 +143,11 @@ bool MyersMatch(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, 
         const int32_t prevX = at(prevK);
         const int32_t prevY = prevX - prevK;
         const int32_t startX = down ? prevX : prevX + 1;
+        if (prevX < 0 || prevY < 0 || prevX > x || prevY > y) {
+            // Never on a shortest path; should it come, nothing is matched rather than wrongly.
+            std::fill(match.begin() + a0, match.begin() + a1, -1);
+            return false;
+        }
         while (x > startX) {
             --x;
             --y;
@@ -225,10 +233,18 @@ bool SameRange(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, i
     return true;
 }
 
-int FieldsInCommon(const TTodoItem& a, const TTodoItem& b)
+// How alike an edited item is to the item it may have been: the number of fields it kept, or 0
+// when that is too few. An edit keeps at least two of the four fields; but two items that share
+// only an empty description, the tick or the day are as likely different items, so two fields
+// count only when one of them is the subject or a description with text.
+int Likeness(const TTodoItem& a, const TTodoItem& b)
 {
-    return (a.Subject == b.Subject) + (a.Description == b.Description) + (a.Completed == b.Completed)
-        + (DayOf(a) == DayOf(b));
+    const bool subject = a.Subject == b.Subject;
+    const bool description = a.Description == b.Description;
+    const int fields = subject + description + (a.Completed == b.Completed) + (DayOf(a) == DayOf(b));
+    if (fields >= 3 || (fields == 2 && (subject || (description && !a.Description.empty()))))
+        return fields;
+    return 0;
 }
 
 // Beyond this many candidate pairs a region's edited items are looked for by equal subject or
@@ -237,8 +253,8 @@ constexpr int64_t kMaxFullPairing = 1 << 18;
 constexpr size_t kMaxBucketCandidates = 32;
 
 // Pairs the region's base items that the side has not kept with the side's items that are not
-// base's: an edited item keeps at least two of its four fields. The most fields in common win;
-// then the nearer position, then the earlier items.
+// base's, as edits. The most fields in common win; then the nearer position, then the earlier
+// items.
 void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_t b1, int32_t s0, int32_t s1,
     TPairing& pairing)
 {
@@ -257,9 +273,8 @@ void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_
     };
     std::vector<TCandidate> candidates;
     const auto consider = [&](int32_t b, int32_t s) {
-        const int score
-            = FieldsInCommon(base.Items[static_cast<size_t>(b)], side.Items[static_cast<size_t>(s)]);
-        if (score >= 2)
+        const int score = Likeness(base.Items[static_cast<size_t>(b)], side.Items[static_cast<size_t>(s)]);
+        if (score > 0)
             candidates.push_back({ score, std::abs((b - b0) - (s - s0)), b, s });
     };
     if (static_cast<int64_t>(bases.size()) * static_cast<int64_t>(sides.size()) <= kMaxFullPairing) {
@@ -303,31 +318,52 @@ void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_
 }
 
 // Pairs base items the side no longer has in place with equal items the side has elsewhere:
-// the side moved them.
-void PairMoved(const TSequence& base, const TSequence& side, const std::vector<TRegion>& regions, TPairing& pairing)
+// the side moved them. Equal items pair in their order.
+void PairMoved(const TSequence& base, const TSequence& side, const std::vector<TRegion>& regions, bool onX,
+    TPairing& pairing)
 {
-    std::unordered_map<uint64_t, std::vector<int32_t>> loose;
-    for (const TRegion& r : regions)
+    // Both sides' loose items by (hash, position), joined in one pass.
+    std::vector<std::pair<uint64_t, int32_t>> bases, sides;
+    for (const TRegion& r : regions) {
         for (int32_t b = r.B0; b < r.B1; ++b)
             if (pairing.OfBase[static_cast<size_t>(b)] < 0)
-                loose[base.Hashes[static_cast<size_t>(b)]].push_back(b);
-    if (loose.empty())
+                bases.emplace_back(base.Hashes[static_cast<size_t>(b)], b);
+        for (int32_t s = onX ? r.X0 : r.Y0; s < (onX ? r.X1 : r.Y1); ++s)
+            if (pairing.OfSide[static_cast<size_t>(s)] < 0)
+                sides.emplace_back(side.Hashes[static_cast<size_t>(s)], s);
+    }
+    if (bases.empty() || sides.empty())
         return;
-    std::unordered_map<uint64_t, size_t> used;
-    for (int32_t s = 0; s < side.Size(); ++s) {
-        if (pairing.OfSide[static_cast<size_t>(s)] >= 0)
+    std::sort(bases.begin(), bases.end());
+    std::sort(sides.begin(), sides.end());
+    size_t i = 0, j = 0;
+    while (i < bases.size() && j < sides.size()) {
+        if (bases[i].first != sides[j].first) {
+            (bases[i].first < sides[j].first ? i : j)++;
             continue;
-        const auto found = loose.find(side.Hashes[static_cast<size_t>(s)]);
-        if (found == loose.end())
-            continue;
-        size_t& next = used[found->first];
-        while (next < found->second.size()) {
-            const int32_t b = found->second[next++];
-            if (SameRecord(base.Items[static_cast<size_t>(b)], side.Items[static_cast<size_t>(s)])) {
-                pairing.Pair(b, s, TPairKind::Moved);
-                break;
+        }
+        const uint64_t hash = bases[i].first;
+        size_t iEnd = i, jEnd = j;
+        while (iEnd < bases.size() && bases[iEnd].first == hash)
+            ++iEnd;
+        while (jEnd < sides.size() && sides[jEnd].first == hash)
+            ++jEnd;
+        // Nearly always one record; a hash shared by unequal records pairs only the equal ones.
+        for (size_t n = j; n < jEnd; ++n) {
+            const int32_t s = sides[n].second;
+            for (size_t m = i; m < iEnd; ++m) {
+                const int32_t b = bases[m].second;
+                if (pairing.OfBase[static_cast<size_t>(b)] < 0
+                    && SameRecord(base.Items[static_cast<size_t>(b)], side.Items[static_cast<size_t>(s)])) {
+                    pairing.Pair(b, s, TPairKind::Moved);
+                    if (m == i)
+                        ++i; // taken from the front: not looked at again
+                    break;
+                }
             }
         }
+        i = iEnd;
+        j = jEnd;
     }
 }
 
@@ -362,8 +398,10 @@ private:
     void EmitBase(int32_t b);
     void EmitAdded(const TElement& e);
     void Push(TTodoItem item, int32_t oursIndex, bool conflict);
-    // The single record an element gives, or nullptr when it gives none or two.
-    bool SingleRecord(const TElement& e, TTodoItem& record) const;
+    // The added item an element stands for, or nullptr for a base item (which may give none,
+    // one or two records).
+    const TTodoItem* AddedItem(const TElement& e) const;
+    uint64_t AddedHash(const TElement& e) const;
 
     TSequence FBase, FX, FY;
     bool FXIsOurs;
@@ -385,8 +423,7 @@ void TMerger::FindRegions(const std::vector<int32_t>& matchX, const std::vector<
         }
         // The next base item both sides kept ends the region.
         int32_t next = i;
-        while (next < nb
-            && (matchX[static_cast<size_t>(next)] < 0 || matchY[static_cast<size_t>(next)] < 0))
+        while (next < nb && (matchX[static_cast<size_t>(next)] < 0 || matchY[static_cast<size_t>(next)] < 0))
             ++next;
         const int32_t xEnd = next < nb ? matchX[static_cast<size_t>(next)] : FX.Size();
         const int32_t yEnd = next < nb ? matchY[static_cast<size_t>(next)] : FY.Size();
@@ -456,7 +493,8 @@ void TMerger::EmitBase(int32_t b)
         const auto from = [&](int choice, bool differs) -> const TTodoItem& {
             return (differs ? conflicted : choice) == 0 ? *x : *y;
         };
-        TTodoItem item(from(subject, subjectDiffers).Subject, from(description, descriptionDiffers).Description);
+        TTodoItem item(
+            from(subject, subjectDiffers).Subject, from(description, descriptionDiffers).Description);
         item.Completed = from(completed, completedDiffers).Completed;
         const TTodoItem& dated = from(day, dayDiffers);
         // The list file keeps no time of day: an unchanged day keeps ours' time.
@@ -494,19 +532,20 @@ void TMerger::EmitElement(const TElement& e)
         EmitAdded(e);
 }
 
-bool TMerger::SingleRecord(const TElement& e, TTodoItem& record) const
+const TTodoItem* TMerger::AddedItem(const TElement& e) const
 {
-    if (e.Base < 0) {
-        record = (e.AddedOnX ? FX.Items : FY.Items)[static_cast<size_t>(e.Added)];
-        return true;
-    }
-    return false;
+    return e.Base < 0 ? &(e.AddedOnX ? FX.Items : FY.Items)[static_cast<size_t>(e.Added)] : nullptr;
+}
+
+uint64_t TMerger::AddedHash(const TElement& e) const
+{
+    return (e.AddedOnX ? FX.Hashes : FY.Hashes)[static_cast<size_t>(e.Added)];
 }
 
 void TMerger::EmitRegion(const TRegion& r)
 {
     std::vector<TElement> elements;
-    std::unordered_map<int32_t, size_t> ofBase;
+    std::vector<int32_t> ofBase(static_cast<size_t>(r.B1 - r.B0), -1); // element of each base item
     std::vector<size_t> onX, onY; // element indexes in each side's order
     for (int32_t s = r.X0; s < r.X1; ++s) {
         const int32_t b = FPairX.OfSide[static_cast<size_t>(s)];
@@ -518,11 +557,12 @@ void TMerger::EmitRegion(const TRegion& r)
             onX.push_back(elements.size());
             elements.push_back(e);
         } else if (FPairX.Kind[static_cast<size_t>(b)] == TPairKind::Moved ? PlaceOf(b) == TPlace::X
-                                                                             : PlaceOf(b) == TPlace::Base) {
+                                                                           : PlaceOf(b) == TPlace::Base) {
             TElement e;
             e.PosX = s;
             e.Base = b;
-            ofBase[b] = elements.size();
+            if (FPairX.Kind[static_cast<size_t>(b)] == TPairKind::Local)
+                ofBase[static_cast<size_t>(b - r.B0)] = static_cast<int32_t>(elements.size());
             onX.push_back(elements.size());
             elements.push_back(e);
         }
@@ -536,11 +576,12 @@ void TMerger::EmitRegion(const TRegion& r)
             onY.push_back(elements.size());
             elements.push_back(e);
         } else if (FPairY.Kind[static_cast<size_t>(b)] == TPairKind::Moved ? PlaceOf(b) == TPlace::Y
-                                                                             : PlaceOf(b) == TPlace::Base) {
-            const auto known = ofBase.find(b);
-            if (known != ofBase.end() && FPairY.Kind[static_cast<size_t>(b)] == TPairKind::Local) {
-                elements[known->second].PosY = s;
-                onY.push_back(known->second);
+                                                                           : PlaceOf(b) == TPlace::Base) {
+            const bool local = FPairY.Kind[static_cast<size_t>(b)] == TPairKind::Local;
+            const int32_t known = local ? ofBase[static_cast<size_t>(b - r.B0)] : -1;
+            if (known >= 0) {
+                elements[static_cast<size_t>(known)].PosY = s;
+                onY.push_back(static_cast<size_t>(known));
                 continue;
             }
             TElement e;
@@ -565,14 +606,15 @@ void TMerger::EmitRegion(const TRegion& r)
         elements[index].Emitted = true;
         EmitElement(elements[index]);
     };
-    // True when an element only one side has, with this record, comes soon on that side.
-    const auto comesSoon = [&](const std::vector<size_t>& order, size_t from, const TTodoItem& record) {
+    // True when an addition equal to this one comes soon on that side, before anything both have.
+    const auto comesSoon = [&](const std::vector<size_t>& order, size_t from, const TElement& added) {
+        const uint64_t hash = AddedHash(added);
         for (size_t n = from; n < order.size() && n < from + kLookAhead; ++n) {
             const TElement& e = elements[order[n]];
             if (e.PosX >= 0 && e.PosY >= 0)
                 return false;
-            TTodoItem other { "", "" };
-            if (!e.Emitted && SingleRecord(e, other) && SameRecord(other, record))
+            if (!e.Emitted && e.Base < 0 && AddedHash(e) == hash
+                && SameRecord(*AddedItem(e), *AddedItem(added)))
                 return true;
         }
         return false;
@@ -603,25 +645,26 @@ void TMerger::EmitRegion(const TRegion& r)
             emit(aShared ? c : a);
             continue;
         }
-        TTodoItem ra { "", "" }, rc { "", "" };
-        const bool aSingle = SingleRecord(elements[a], ra), cSingle = SingleRecord(elements[c], rc);
-        if (aSingle && cSingle && SameRecord(ra, rc)) {
+        const TTodoItem* ra = AddedItem(elements[a]);
+        const TTodoItem* rc = AddedItem(elements[c]);
+        const bool aSingle = ra != nullptr, cSingle = rc != nullptr;
+        if (aSingle && cSingle && SameRecord(*ra, *rc)) {
             // The same addition on both sides: once, continuing ours' item.
             elements[c].Emitted = true;
             emit(FXIsOurs ? a : c);
             elements[a].Emitted = true;
             continue;
         }
-        if (cSingle && comesSoon(onX, i + 1, rc)) {
+        if (cSingle && comesSoon(onX, i + 1, elements[c])) {
             emit(a);
             continue;
         }
-        if (aSingle && comesSoon(onY, j + 1, ra)) {
+        if (aSingle && comesSoon(onY, j + 1, elements[a])) {
             emit(c);
             continue;
         }
         if (aSingle && cSingle) {
-            emit(CompareRecords(ra, rc) <= 0 ? a : c);
+            emit(CompareRecords(*ra, *rc) <= 0 ? a : c);
             continue;
         }
         // An item kept with a change where the other side deleted it stays before additions.
@@ -656,8 +699,8 @@ TMergeResult TMerger::Run()
                 FPairY.Pair(r.B0 + n, r.Y0 + n, TPairKind::Local);
         }
     }
-    PairMoved(FBase, FX, FRegions, FPairX);
-    PairMoved(FBase, FY, FRegions, FPairY);
+    PairMoved(FBase, FX, FRegions, true, FPairX);
+    PairMoved(FBase, FY, FRegions, false, FPairY);
     for (const TRegion& r : FRegions) {
         PairEdited(FBase, FX, r.B0, r.B1, r.X0, r.X1, FPairX);
         PairEdited(FBase, FY, r.B0, r.B1, r.Y0, r.Y1, FPairY);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,35 @@ size_t DigestOf(const std::string& bytes)
 {
     return std::hash<std::string>()(bytes);
 }
+
+// Holds an exclusive lock on the list's folder while it lives, so that two copies of the
+// program on this machine (two desktops) never read, merge and write the same list at once; it
+// gives up after a moment rather than wait on a copy that hangs. Other writers do not take it.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& path)
+    {
+        const fs::path folder = fs::path(AbsolutePath(path)).parent_path();
+        FFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; FFolder >= 0 && i < 200; ++i) {
+            if (::flock(FFolder, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            ::usleep(10000);
+        }
+    }
+    ~TFolderLock()
+    {
+        if (FFolder >= 0)
+            ::close(FFolder);
+    }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    int FFolder = -1;
+};
 
 std::vector<TMergedItem> Unchanged(const TTodoList& list)
 {
@@ -151,14 +182,16 @@ bool TListSync::NeedsLook(const std::string& path) const
                || !FindConflictCopies(path).empty());
 }
 
-TTodoList TListSync::ReadList(const std::string& path, bool& whole) const
+TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string* error) const
 {
     TTodoList list;
     whole = false;
     try {
         const TLoadResult read = LoadFromFile(list, path, FDates);
         whole = read == TLoadResult::Loaded || read == TLoadResult::NoFile;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        if (error != nullptr)
+            *error = failure.what();
     }
     return list;
 }
@@ -206,6 +239,7 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
     const bool known = FBase.Known && FBase.Path == path;
     if (!ownChanges && (!known || !NeedsLook(path)))
         return result;
+    const TFolderLock lock(path);
 
     for (int attempt = 1;; ++attempt) {
         result = {};
@@ -215,7 +249,20 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         if (known && FHistory.ChangedOnDisk(path)) {
             read = FileBytes(path);
             bool whole = false;
-            const TTodoList theirs = ReadList(path, whole);
+            std::string error;
+            const TTodoList theirs = ReadList(path, whole, &error);
+            if (!whole && !ownChanges) {
+                // As at start: the items read so far are shown, and the file is kept aside
+                // before the first save over it.
+                std::vector<TMergedItem> items;
+                for (const TTodoItem& item : theirs.Items())
+                    items.push_back({ item, -1, false });
+                result.List = ListOfMerge(items, list);
+                result.ReadError = error;
+                FHistory.Read(path, false);
+                FBase = { path, *result.List, true, true, FolderDevice(path), 0 };
+                return result;
+            }
             if (whole && read) {
                 // A file system mounted over the folder since holds another list altogether:
                 // none of the list's items were ever in it.

@@ -25,6 +25,8 @@ struct TSyncResult {
     TKeptFile Kept;
     // Sync tools' conflict copies merged into the list and then removed.
     std::vector<std::string> MergedCopies;
+    // Why another writer's version could be read only in part; List then holds what was read.
+    std::string ReadError;
 };
 
 // Keeps one list file and the list in the window together when other writers (a second
@@ -69,8 +71,9 @@ private:
         size_t Digest = 0; // of the bytes the file held then
     };
 
-    // The list in the file at path; whole is false when it could not be read to its end.
-    TTodoList ReadList(const std::string& path, bool& whole) const;
+    // The list in the file at path; whole is false when it could not be read to its end, and
+    // error then says why when reading raised an error.
+    TTodoList ReadList(const std::string& path, bool& whole, std::string* error = nullptr) const;
     // The list merged with the conflict copy at copy, with the best base the kept versions give.
     bool MergeCopy(const std::string& path, const std::string& copy, std::vector<TMergedItem>& current,
         TSyncResult& result);

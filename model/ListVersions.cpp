@@ -5,6 +5,7 @@
 #include "ListMerge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,78 +16,91 @@
 namespace fs = std::filesystem;
 
 namespace {
-// FNV-1a: a short, stable folder name for any path.
-std::string Hash(const std::string& text)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    char name[17];
-    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
-    return name;
-}
 
-char KindLetter(TVersionKind kind)
+// Each version's file: its sequence number, so that names sort by age, and its kind.
+constexpr int kSequenceDigits = 10;
+
+const char* KindName(TVersionKind kind)
 {
     switch (kind) {
     case TVersionKind::Read:
-        return 'r';
+        return "read";
     case TVersionKind::Written:
-        return 'w';
+        return "written";
     case TVersionKind::Merged:
-        return 'm';
+        return "merged";
     }
-    return 'r';
+    return "read";
 }
 
-// Version files are named "<sequence, 12 digits>-<kind letter>.txt".
 bool ParseName(const std::string& name, uint64_t& sequence, TVersionKind& kind)
 {
-    if (name.size() != 18 || name[12] != '-' || name.substr(14) != ".txt")
+    if (name.size() < kSequenceDigits + 2 || name[kSequenceDigits] != '-'
+        || !std::all_of(
+            name.begin(), name.begin() + kSequenceDigits, [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    if (!std::all_of(name.begin(), name.begin() + 12, [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    sequence = std::stoull(name.substr(0, 12));
-    switch (name[13]) {
-    case 'r':
-        kind = TVersionKind::Read;
-        return true;
-    case 'w':
-        kind = TVersionKind::Written;
-        return true;
-    case 'm':
-        kind = TVersionKind::Merged;
-        return true;
-    }
+    const std::string rest = name.substr(kSequenceDigits + 1);
+    for (TVersionKind candidate : { TVersionKind::Read, TVersionKind::Written, TVersionKind::Merged })
+        if (rest == std::string(KindName(candidate)) + ".txt") {
+            kind = candidate;
+            sequence = std::stoull(name.substr(0, kSequenceDigits));
+            return true;
+        }
     return false;
 }
 
-std::string BytesOf(const std::string& path)
+// The 64-bit FNV-1a hash of the list's path, in hex: one folder per list, whatever its name.
+std::string PathKey(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path)
+        hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
-// What SameRecord compares, as one text.
+// Creates the folder and those above it that are missing, each private to the user.
+bool MakePrivateFolder(const fs::path& folder)
+{
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            ::chmod(partial.c_str(), 0700);
+        } else if (errno != EEXIST) {
+            return false;
+        }
+    }
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
+}
+
+bool ReadAll(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 std::string RecordKey(const TTodoItem& item)
 {
-    return item.Subject + '\0' + item.Description + '\0' + (item.Completed ? 'x' : '-')
-        + std::to_string(static_cast<int64_t>(DateOf(item.StartDate)));
-}
-
-std::unordered_set<std::string> KeysOf(const std::vector<TTodoItem>& items)
-{
-    std::unordered_set<std::string> keys;
-    keys.reserve(items.size());
-    for (const TTodoItem& item : items)
-        keys.insert(RecordKey(item));
-    return keys;
+    std::string key = item.Subject;
+    key += '\0';
+    key += item.Description;
+    key += '\0';
+    key += item.Completed ? '1' : '0';
+    key += std::to_string(static_cast<long long>(DateOf(item.StartDate)));
+    return key;
 }
 
 bool SameRecords(const std::vector<TTodoItem>& a, const std::vector<TTodoItem>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRecord);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameRecord);
 }
+
 } // namespace
 
 TListVersions::TListVersions(std::string folder)
@@ -94,64 +108,67 @@ TListVersions::TListVersions(std::string folder)
 {
 }
 
-std::string TListVersions::FolderOf(const std::string& listPath) const
+std::string TListVersions::ListFolder(const std::string& listPath) const
 {
-    return FFolder + "/" + Hash(listPath);
+    return (fs::path(FFolder) / PathKey(listPath)).string();
+}
+
+bool TListVersions::Keep(const std::string& listPath, const std::string& bytes, TVersionKind kind)
+{
+    try {
+        const std::string folder = ListFolder(listPath);
+        if (!MakePrivateFolder(folder))
+            return false;
+        const std::vector<TVersion> versions = Versions(listPath);
+        uint64_t sequence = 0;
+        if (!versions.empty()) {
+            std::string newest;
+            TVersionKind ignored;
+            ParseName(fs::path(versions.back().Path).filename().string(), sequence, ignored);
+            if (versions.back().Kind == kind && ReadAll(versions.back().Path, newest) && newest == bytes)
+                return true;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "%0*llu-%s.txt", kSequenceDigits,
+            static_cast<unsigned long long>(sequence + 1), KindName(kind));
+        bool given = false;
+        ReplaceFile((fs::path(folder) / name).string(), [&](std::string& piece) {
+            if (!given)
+                piece = bytes;
+            given = true;
+            return false;
+        });
+        // The oldest go once the new one is safely there.
+        const std::vector<TVersion> kept = Versions(listPath);
+        for (size_t i = 0; i + kMaxVersions < kept.size(); ++i) {
+            std::error_code ec;
+            fs::remove(kept[i].Path, ec);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::vector<TListVersions::TVersion> TListVersions::Versions(const std::string& listPath) const
 {
     std::vector<std::pair<uint64_t, TVersion>> found;
     std::error_code ec;
-    for (fs::directory_iterator entry(FolderOf(listPath), ec), end; !ec && entry != end; entry.increment(ec)) {
-        uint64_t sequence = 0;
-        TVersionKind kind = TVersionKind::Read;
-        if (ParseName(entry->path().filename().string(), sequence, kind))
-            found.push_back({ sequence, { entry->path().string(), kind } });
+    const fs::path folder = ListFolder(listPath);
+    for (fs::directory_iterator entries(folder, ec); !ec && entries != fs::directory_iterator();
+         entries.increment(ec)) {
+        uint64_t sequence;
+        TVersionKind kind;
+        std::error_code statusError;
+        if (ParseName(entries->path().filename().string(), sequence, kind)
+            && fs::is_regular_file(entries->symlink_status(statusError)))
+            found.push_back({ sequence, { entries->path().string(), kind } });
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TVersion> versions;
     for (auto& [sequence, version] : found)
         versions.push_back(std::move(version));
     return versions;
-}
-
-bool TListVersions::Keep(const std::string& listPath, const std::string& bytes, TVersionKind kind)
-{
-    if (FFolder.empty())
-        return false;
-    try {
-        const std::string folder = FolderOf(listPath);
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec)
-            return false;
-        // Lists are the user's own: nobody else reads their old versions either.
-        ::chmod(FFolder.c_str(), 0700);
-        ::chmod(folder.c_str(), 0700);
-        const std::vector<TVersion> versions = Versions(listPath);
-        uint64_t next = 0;
-        if (!versions.empty()) {
-            const TVersion& newest = versions.back();
-            uint64_t sequence = 0;
-            TVersionKind newestKind = TVersionKind::Read;
-            ParseName(fs::path(newest.Path).filename().string(), sequence, newestKind);
-            if (newest.Kind == kind && BytesOf(newest.Path) == bytes)
-                return true;
-            next = sequence + 1;
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "%012llu-%c.txt", static_cast<unsigned long long>(next), KindLetter(kind));
-        ReplaceFile(folder + "/" + name, [&](std::string& piece) {
-            piece = bytes;
-            return false;
-        });
-        for (size_t i = 0; i + kMostKept < versions.size() + 1; ++i)
-            fs::remove(versions[i].Path, ec);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 int32_t ChooseBase(const std::vector<TVersionKind>& kinds,
@@ -168,27 +185,31 @@ int32_t ChooseBase(const std::vector<TVersionKind>& kinds,
         }
         return read[static_cast<size_t>(i)];
     };
-    int32_t start = count;
+    int32_t start = count - 1;
     for (int32_t i = 0; i < count; ++i) {
         const std::vector<TTodoItem>& version = recordsOf(i);
         if (SameRecords(version, ours) || SameRecords(version, theirs)) {
-            start = i;
+            start = i - 1;
             break;
         }
     }
-    std::unordered_set<std::string> oursKeys;
-    std::unordered_set<std::string> theirsKeys;
-    for (int32_t i = start - 1; i >= 0; --i) {
-        if (kinds[static_cast<size_t>(i)] != TVersionKind::Written)
+    std::unordered_set<std::string> inOurs, inTheirs;
+    bool keyed = false;
+    for (int32_t i = start; i >= 0; --i) {
+        const TVersionKind kind = kinds[static_cast<size_t>(i)];
+        if (kind == TVersionKind::Read || kind == TVersionKind::Merged)
             return i;
-        if (oursKeys.empty() && theirsKeys.empty()) {
-            oursKeys = KeysOf(ours);
-            theirsKeys = KeysOf(theirs);
+        if (!keyed) {
+            for (const TTodoItem& item : ours)
+                inOurs.insert(RecordKey(item));
+            for (const TTodoItem& item : theirs)
+                inTheirs.insert(RecordKey(item));
+            keyed = true;
         }
         const std::vector<TTodoItem>& version = recordsOf(i);
         if (std::all_of(version.begin(), version.end(), [&](const TTodoItem& item) {
                 const std::string key = RecordKey(item);
-                return oursKeys.count(key) > 0 && theirsKeys.count(key) > 0;
+                return inOurs.count(key) && inTheirs.count(key);
             }))
             return i;
     }

@@ -115,6 +115,24 @@ add("Peak memory the 100,000 items add to the program",
     with_list and without_list and (with_list - without_list) * 1024, file_size("size-100000.txt"),
     megabytes, 2.5)
 
+def stall_medians():
+    import json
+    import statistics
+    found = []
+    for name in sorted(os.listdir(results)):
+        if name.startswith("stall-"):
+            with open(os.path.join(results, name)) as f:
+                found.append(json.load(f))
+    if not found:
+        return None, None
+    return (statistics.median(r["stall_ms"] for r in found) / 1000,
+            statistics.median(r["baseline_ms"] for r in found) / 1000)
+
+
+stall, stall_baseline = stall_medians()
+add("Longest event-loop stall while typing, autosave of 1,000,000 items", stall, stall_baseline, seconds,
+    value_target=(0.034, "< 34 ms"))
+
 headers = ("Figure", "Median", "Baseline", "Ratio", "Target", "")
 widths = [max(len(str(r[i])) for r in rows + [headers]) for i in range(len(headers))]
 line = "  ".join("{:<%d}" % w if i == 0 else "{:>%d}" % w for i, w in enumerate(widths))

@@ -697,6 +697,7 @@ void TfrmTodo::MoveDays(int step)
 
 void TfrmTodo::LoadFromFile(const std::string& path)
 {
+    FinishSave(); // the list's file record is the save's while it runs
     // Read apart first: what the file held is the version later saves merge with.
     TTodoList read;
     read.FNextID = FItems.FNextID;
@@ -864,6 +865,8 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
     }
     TellMergeConflicts(run.Result);
+    if (!run.Result.ReadError.empty())
+        ShowError(run.Result.ReadError);
     // Told once the save is written: nothing waits for the user before it.
     if (run.Result.Kept.Reason != TKeepReason::None)
         TellKeptFile(KeptFileNotice(run.Path, run.Result.Kept));

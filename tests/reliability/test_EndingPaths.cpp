@@ -9,9 +9,10 @@
 #include <iostream>
 
 // The ways a session or a terminal ends the real program: SIGTERM (the session's end), SIGINT
-// (Ctrl+C) and SIGHUP (a closed terminal). With its list changed on disk by another program, each
-// keeps that version as todo.txt.bak, saves its own list over it and ends within seconds: no box
-// waits for a click that nobody is there to give.
+// (Ctrl+C) and SIGHUP (a closed terminal). With its list changed on disk by another program and
+// no change of its own, each leaves that version as it is (it neither writes its older list over
+// it nor keeps a copy aside) and ends within seconds: no box waits for a click that nobody is
+// there to give.
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string Record(const std::string& subject)
     return "\"" + subject + "\",\"1/2/20\",\"\",\"\"\r\n";
 }
 
-TEST(EndingPaths, ATerminationSignalSavesKeepsTheOtherVersionAndEndsAtOnce)
+TEST(EndingPaths, ATerminationSignalLeavesAnotherProgramsVersionAndEndsAtOnce)
 {
     for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
         SCOPED_TRACE(::strsignal(signal));
@@ -43,9 +44,8 @@ TEST(EndingPaths, ATerminationSignalSavesKeepsTheOtherVersionAndEndsAtOnce)
         const auto took
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_EQ(code, std::optional<int>(0)) << (code ? "ended otherwise" : "still running after 5 s");
-        EXPECT_EQ(ReadBytes(path), ours);
-        ASSERT_TRUE(std::filesystem::exists(path + ".bak"));
-        EXPECT_EQ(ReadBytes(path + ".bak"), theirs);
+        EXPECT_EQ(ReadBytes(path), theirs);
+        EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
         std::cout << "[ ending   ] " << ::strsignal(signal) << ": ended in " << took.count() << " ms\n";
     }
 }

@@ -238,9 +238,10 @@ TEST_F(TodoLifeCycle, RightClickOnTheToolbarOrThePanelBackgroundOpensTheWindowMe
     }
 }
 
-// Another program's version of the list file is kept beside it before closing saves over it,
-// also when the file appeared only after the window found none; the user is told once.
-TEST_F(TodoLifeCycle, FileChangedOnDiskIsKeptBeforeItIsSavedOver)
+// Another program's version of the list file, with no change of the window's own, is what closing
+// leaves in the file: it is not saved over and nothing is kept aside, also when the file appeared
+// only after the window found none.
+TEST_F(TodoLifeCycle, AnotherProgramsVersionIsNotSavedOverWithoutAChangeOfItsOwn)
 {
     struct TCase {
         const char* Name;
@@ -258,14 +259,10 @@ TEST_F(TodoLifeCycle, FileChangedOnDiskIsKeptBeforeItIsSavedOver)
         WriteBytes(ListPath, theirs);
 
         ASSERT_TRUE(form.RunClosingSteps());
-        EXPECT_EQ(ReadBytes(ListPath + ".bak"), theirs);
-        EXPECT_EQ(ReadBytes(ListPath), c.AtStart.empty() ? ListFile({}) : c.AtStart);
-        ASSERT_EQ(Dialogs->Messages.size(), 1u);
-        EXPECT_TRUE(Dialogs->Messages[0].contains("changed by another program"));
-
-        ASSERT_TRUE(form.RunClosingSteps());
-        EXPECT_EQ(Dialogs->Messages.size(), 1u);
-        EXPECT_FALSE(std::filesystem::exists(ListPath + ".bak.1"));
+        EXPECT_EQ(ReadBytes(ListPath), theirs);
+        EXPECT_FALSE(std::filesystem::exists(ListPath + ".bak"));
+        EXPECT_TRUE(Dialogs->Messages.empty());
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "Theirs" }));
         Form.reset();
     }
 }
@@ -291,15 +288,15 @@ TEST_F(TodoLifeCycle, ShowingTheWindowBringsItBackFromMinimisedAsItWas)
     EXPECT_FALSE(form.isMinimized());
 }
 
-// With the list changed on disk by another program, that version is kept beside it and the list
-// saved on every road; the notice comes after the save, never before it. On the program's way out
+// With the list changed on disk by another program into a file that reads only in part (so it
+// cannot be merged), that version is kept beside it and the list saved on every road; the notice comes after the save, never before it. On the program's way out
 // nothing waits for the user: no notice at all. The session manager's request to save saves as
 // well, leaves the view and the window as they are, and gives the notice only once it has been
 // answered.
 TEST_F(TodoLifeCycle, KeptVersionNoticeComesAfterTheSaveAndNeverOnTheWayOut)
 {
     const std::string ours = ListFile({ { "A", "3/14/24", "", "" } });
-    const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } });
+    const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } }) + "\"cut short\",\"3/";
     std::vector<std::string> onDiskAtNotice;
     Dialogs->WhenMessageShown = [&](const QString&) { onDiskAtNotice.push_back(ReadBytes(ListPath)); };
     struct TCase {

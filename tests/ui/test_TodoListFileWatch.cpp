@@ -1,4 +1,5 @@
 #include "FakeFileWatcher.h"
+#include "ListFile.h"
 #include "QtFileWatcher.h"
 #include "TodoWindowFixture.h"
 
@@ -113,51 +114,54 @@ TEST_F(TodoListFileWatch, AFileRewrittenElsewhereIsReadAgainWhileTheListHoldsNoC
     }
 }
 
-// With a change of the user's, the list stands and the save keeps the other version aside.
-TEST_F(TodoListFileWatch, WithAChangeOfItsOwnTheListStaysAndTheOtherVersionIsKept)
+// With a change of the user's, the other version is merged in at once: the user's change and the
+// other writer's both end up in the window and in the file, with nothing kept aside and no box.
+// The other writer deleted every item and added one: items the user left alone go, the one the
+// user changed stays with the change.
+TEST_F(TodoListFileWatch, WithAChangeOfItsOwnTheOtherVersionIsMergedIn)
 {
     struct TCase {
         const char* Name;
         std::function<void()> Change;
-        std::vector<std::string> Rows;
+        std::vector<std::string> Subjects; // of the file afterwards, in any order
     };
     const std::vector<TCase> cases = {
-        { "typed", [this] { QTest::keyClicks(Form->itemtext, "!"); }, { "A", "B" } },
+        { "typed", [this] { QTest::keyClicks(Form->itemtext, "!"); }, { "A", "Theirs" } },
         { "ticked",
             [this] {
                 QTest::mouseClick(Form->todobox->viewport(), Qt::LeftButton, {}, RowPoint(1));
                 QTest::keyClick(Form->todobox, Qt::Key_Space);
                 ASSERT_TRUE(Form->todobox->Checked(1));
             },
-            { "A", "B" } },
-        { "added", [this] { ClickSection(kAdd); }, { "A", "B", "<<new>>" } },
-        { "moved by Ctrl+Down",
-            [this] {
-                ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-                Form->todobox->setFocus();
-                QTest::keyClick(Form->todobox, Qt::Key_Down, Qt::ControlModifier);
-                ASSERT_EQ(Form->todobox->RowText(0), "B");
-            },
-            { "B", "A" } },
+            { "B", "Theirs" } },
+        { "added", [this] { ClickSection(kAdd); }, { "<<new>>", "Theirs" } },
     };
     const std::string theirs = ListFile({ { "Theirs", "3/14/24", "", "" } });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        fs::remove(ListPath + ".bak");
         Dialogs->Messages.clear();
         TfrmTodo& form = MakeWatched(Start);
         c.Change();
 
         Rewrite(theirs, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Reads->count() >= 1; }, kWaitMs));
         QTest::qWait(kSettleMs);
-        EXPECT_EQ(Reads->count(), 0);
-        EXPECT_EQ(Rows(), c.Rows);
+        std::vector<std::string> rows = Rows();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.Subjects);
+        TTodoList saved;
+        ::LoadFromFile(saved, ListPath, TDateText({}, [this] { return Now; }));
+        std::vector<std::string> subjects;
+        for (const TTodoItem& item : saved.Items())
+            subjects.push_back(item.Subject);
+        std::sort(subjects.begin(), subjects.end());
+        EXPECT_EQ(subjects, c.Subjects);
+        EXPECT_FALSE(fs::exists(ListPath + ".bak"));
+        EXPECT_TRUE(Dialogs->Messages.empty());
+        EXPECT_TRUE(Errors.empty());
 
         ASSERT_TRUE(form.close());
-        EXPECT_EQ(ReadBytes(ListPath + ".bak"), theirs);
-        ASSERT_EQ(Dialogs->Messages.size(), 1u);
-        EXPECT_TRUE(Dialogs->Messages[0].contains("changed by another program"));
-        EXPECT_NE(ReadBytes(ListPath), theirs);
+        EXPECT_FALSE(fs::exists(ListPath + ".bak"));
         Form.reset();
     }
 }
