@@ -71,11 +71,13 @@ class Findings:
 
 
 def add_item(app, window, subject, description):
-    """Add, then rename the new row and describe it, as a person does."""
+    """Add, then rename the new item and describe it, as a person does with the keys: the new item
+    is the selected one, wherever a merge with another writer's version puts its row (a click on
+    the row where it was added would then rename someone else's item)."""
     row = app.rows_shown(window)
     app.click_section(window, "Add")
     app.wait_rows(window, row + 1)
-    app.click_row(window, row, repeat=2)
+    app.desk.key("F2")
     app.answer_text_box("Rewrite", subject)
     app.type_into_editor(window, description)
 
