@@ -125,20 +125,39 @@ def x_server_killed(app, desk):
     add_item(app, window, "Buy milk", "Two litres")
     time.sleep(2.5)
 
-    name, xvfb = next((n, p) for n, p in desk.procs.started if n.startswith("xvfb-"))
+    # The server of this desktop's display: a number tried first and found taken left a server
+    # of its own in the list, already ended.
+    number = desk.display.lstrip(":")
+    xvfb = next(p for n, p in desk.procs.started if n == f"xvfb-{number}")
+    check(xvfb.poll() is None, f"the X server of :{number} is not running")
     xvfb.send_signal(signal.SIGKILL)
     xvfb.wait(timeout=5)
-    # A killed server leaves its lock and socket behind, which would keep the display taken.
-    number = name.split("-", 1)[1]
+    # A killed server leaves its lock and socket behind, which would keep the display taken; once
+    # they are gone another desktop may take the number, so nothing here looks at it again.
     for leftover in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
         if os.path.exists(leftover):
             os.remove(leftover)
-    rc = app.wait_exit(proc, timeout=10)
-    print(f"the program ended with exit code {rc} when the X server went")
-    expected = [item("Call Anna", "about Sunday"), item("Buy milk", "Two litres")]
+    desk.display = None
     findings = Findings()
+    try:
+        rc = app.wait_exit(proc, timeout=10)
+        print(f"the program ended with exit code {rc} when the X server went")
+    except Failure as e:
+        findings.check(False, f"{e} after the X server was killed; its threads:\n{backtrace(proc.pid)}")
+    expected = [item("Call Anna", "about Sunday"), item("Buy milk", "Two litres")]
     findings.wait_items(app, app.path("todo.txt"), expected, 2, "the list after the X server was killed")
     findings.end()
+
+
+def backtrace(pid):
+    """Where each thread of a process that should have ended is, as gdb sees it."""
+    try:
+        result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 25"],
+                                capture_output=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return f"  (no backtrace: {e})"
+    lines = result.stdout.decode(errors="replace").splitlines()
+    return "\n".join(f"  {line}" for line in lines if line.startswith(("Thread", "#")))
 
 
 def second_desktop(desk):
