@@ -859,11 +859,12 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
     }
     if (caughtUp && (run.OwnChanges || run.Result.List))
         FModified = false;
-    if (run.Result.Written) {
+    if (run.Result.Written)
         setWindowTitle(QStringLiteral("To do: ") + ToQString(run.Path));
-        // The next start reads this list's dates also when the locale has changed by then.
+    // The file holds the list in this format now, written or already as it would be written:
+    // the next start reads its dates also when the locale has changed by then.
+    if (run.Result.Written || run.OwnChanges)
         StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
-    }
     TellMergeConflicts(run.Result);
     if (!run.Result.ReadError.empty())
         ShowError(run.Result.ReadError);
