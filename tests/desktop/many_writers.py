@@ -11,6 +11,7 @@ import io
 import os
 import signal
 import subprocess
+import threading
 import time
 
 from listamo import HEADER, Listamo, date_text, record, today
@@ -68,6 +69,40 @@ class Findings:
     def end(self):
         if self.failed:
             raise Failure(f"{len(self.failed)} finding(s):\n  " + "\n  ".join(self.failed))
+
+
+class FileHistory:
+    """Every version some files took, polled ten times a second in a thread of its own: what a
+    failure shows of how the writers got where they are. `paths` maps a label to a file."""
+
+    def __init__(self, paths):
+        self.paths = paths
+        self.began = time.monotonic()
+        self.versions = []  # (seconds, label, bytes)
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def _poll(self):
+        last = {}
+        while not self.done.wait(0.1):
+            for label, path in self.paths.items():
+                try:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                except OSError:
+                    data = None
+                if data != last.get(label):
+                    last[label] = data
+                    self.versions.append((time.monotonic() - self.began, label, data))
+
+    def since(self, moment):
+        return "\n".join(f"  {at:7.2f} s {label:8} {items(data)}" for at, label, data in self.versions
+                         if at >= moment - self.began)
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(timeout=2)
 
 
 def add_item(app, window, subject, description):
@@ -180,10 +215,12 @@ def two_desktop_race(app, desk):
     the file was changed by another program."""
     findings = Findings()
     base = [item("Call Anna", "about Sunday"), item("Pay rent")]
+    history = FileHistory({"todo.txt": app.path("todo.txt")})
     with second_desktop(desk) as other:
         peer = Listamo(other, app.program)
         for number, (case, gap, both) in enumerate(RACES, 1):
             print(f"case {number}: {case}", flush=True)
+            began = time.monotonic()
             for leftover in os.listdir(desk.work):
                 os.remove(os.path.join(desk.work, leftover))
             with open(app.path("todo.txt"), "wb") as f:
@@ -207,7 +244,8 @@ def two_desktop_race(app, desk):
                 for copy in (app, peer):
                     wait_closed(findings, copy, f"case {number}")
                 time.sleep(1.5)  # the reread after the other's save, and any box it brings
-                findings.wait_items(app, app.path("todo.txt"), expected, 5, f"case {number} ({case})")
+                if not findings.wait_items(app, app.path("todo.txt"), expected, 5, f"case {number} ({case})"):
+                    print(f"the file's versions in case {number}:\n{history.since(began)}", flush=True)
                 no_bak(findings, desk.work, f"case {number}")
                 for copy in (app, peer):
                     no_boxes(findings, copy, f"case {number}")
@@ -220,6 +258,7 @@ def two_desktop_race(app, desk):
             finally:
                 for proc in (first, second):
                     desk.procs.stop(proc)
+    history.stop()
     findings.end()
 
 

@@ -330,6 +330,11 @@ def main():
             # Stop the program(s) first, then see that nothing of theirs stayed behind.
             for name, proc in reversed(desk.procs.started):
                 if name.startswith("listamo") or name.startswith("second"):
+                    if failed is not None and proc.poll() is not None and not getattr(proc, "stopped_here", False):
+                        # A copy that ended on its own: how, for whoever reads the failure.
+                        rc = proc.returncode
+                        how = f"signal {signal.Signals(-rc).name}" if rc < 0 else f"exit code {rc}"
+                        print(f"{name} (pid {proc.pid}) had ended by itself: {how}")
                     desk.procs.stop(proc)
             left = app.copies()
             for pid in left:

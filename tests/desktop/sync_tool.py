@@ -14,14 +14,13 @@ import os
 import secrets
 import shutil
 import socket
-import threading
 import time
 import urllib.error
 import urllib.request
 import xml.etree.ElementTree as ET
 
 from listamo import HEADER, Listamo, record, today
-from many_writers import Findings, add_item, encode, item, items, no_boxes, wait_closed
+from many_writers import FileHistory, Findings, add_item, encode, item, items, no_boxes, wait_closed
 from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, check, scenario, wait_until
 
 FOLDER = "lists"
@@ -252,36 +251,6 @@ class SyncedPair:
         return "\n".join(lines)
 
 
-class FileHistory:
-    """Every version each side's list file took, polled ten times a second in a thread of its own:
-    what a failure shows of how the two sides got where they are."""
-
-    def __init__(self, pair, name="todo.txt"):
-        self.pair, self.name = pair, name
-        self.began = time.monotonic()
-        self.versions = []  # (seconds, side, bytes)
-        self.done = threading.Event()
-        self.thread = threading.Thread(target=self._poll, daemon=True)
-        self.thread.start()
-
-    def _poll(self):
-        last = {}
-        while not self.done.wait(0.1):
-            for daemon in (self.pair.a, self.pair.b):
-                data = daemon.read(self.name)
-                if data != last.get(daemon.name):
-                    last[daemon.name] = data
-                    self.versions.append((time.monotonic() - self.began, daemon.name, data))
-
-    def since(self, moment):
-        return "\n".join(f"  {at:7.2f} s {side:8} {items(data)}" for at, side, data in self.versions
-                         if at >= moment - self.began)
-
-    def stop(self):
-        self.done.set()
-        self.thread.join(timeout=2)
-
-
 class NoDisplay(Desktop):
     """The folders and logs of a desktop, without an X server: for what needs no window."""
 
@@ -358,7 +327,7 @@ def syncthing_two_computers(app, desk):
                 copy.wait_rows(window, len(base))
             return windows
 
-        history = FileHistory(pair)
+        history = FileHistory({d.name: d.path("todo.txt") for d in (pair.a, pair.b)})
         case_began = {}
 
         def merged(case, expected, since, what):

@@ -102,6 +102,7 @@ class Processes:
     @staticmethod
     def stop(proc, grace=3.0):
         """SIGTERM to the process group, then SIGKILL after `grace` seconds."""
+        proc.stopped_here = True
         for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
             if proc.poll() is not None:
                 break
