@@ -9,12 +9,14 @@
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
 #include "QuitFilter.h"
+#include "ShowKey.h"
 #include "SignalWatcher.h"
 #include "StateFolder.h"
 #include "Startup.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
+#include "X11GlobalKey.h"
 #include "todo.h"
 #include "trayform.h"
 
@@ -128,9 +130,18 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     services.ListWatcher = std::make_shared<TQtFileWatcher>();
     if (const std::string state = StateFolder(); !state.empty())
         services.VersionsFolder = state + "/versions";
+    services.Exit = [&frmTray] { frmTray.ExitApplication(); };
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);
+
+    // The desktop-wide key that shows the window, also where the tray takes no keyboard focus.
+    TX11GlobalKey showKey;
+    showKey.OnPressed = [&frmTray] { Guard([&] { frmTray.trayactionClick(&frmTray); }); };
+    const std::string showKeyText = ReadShowKey(QtSettingsStoreFactory());
+    if (!showKey.Bind(QKeySequence(QString::fromStdString(showKeyText), QKeySequence::PortableText)))
+        std::fprintf(
+            stderr, "listamo: the key %s to show the window could not be taken\n", showKeyText.c_str());
 
     // Showing the tray window runs its FormShow, which shows the to-do window.
     frmTray.setVisible(true);

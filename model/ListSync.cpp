@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <fcntl.h>
@@ -36,15 +35,32 @@ uint64_t FolderDevice(const std::string& path)
     return ::stat(folder.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
 }
 
-// The bytes of the file; nullopt when there is none or it cannot be read.
+// The bytes of the file; nullopt when there is no regular file or it cannot be read.
 std::optional<std::string> FileBytes(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
+    struct stat status { };
+    std::optional<std::string> bytes;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.emplace();
+        bytes->reserve(static_cast<size_t>(status.st_size));
+        char block[1 << 16];
+        for (;;) {
+            const ssize_t count = ::read(file, block, sizeof block);
+            if (count == 0)
+                break;
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                bytes.reset();
+                break;
+            }
+            bytes->append(block, static_cast<size_t>(count));
+        }
+    }
+    ::close(file);
     return bytes;
 }
 
@@ -296,7 +312,10 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         bool same = false;
         if (!unreadable) {
             // Unchanged on disk since it was read or written here: its digest says what it holds.
-            same = known && !FHistory.ChangedOnDisk(path) && digest == FBase.Digest;
+            // A file removed since is not the same: the list is written anew.
+            struct stat status { };
+            same = known && ::stat(path.c_str(), &status) == 0 && !FHistory.ChangedOnDisk(path)
+                && digest == FBase.Digest;
             if (!same) {
                 const std::optional<std::string> onDisk = FileBytes(path);
                 same = onDisk && *onDisk == text;

@@ -79,6 +79,15 @@ bool isOwnRuntimeDir(const std::string& dir)
     return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
+// The folder the login manager made for our sessions: a real folder of ours that nobody else
+// may write. Never made here.
+bool isLoginFolder(const std::string& dir)
+{
+    struct stat info { };
+    return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 022) == 0;
+}
+
 std::string userName()
 {
     if (const passwd* entry = ::getpwuid(::geteuid()))
@@ -97,8 +106,18 @@ std::string withoutTrailingSlashes(std::string path)
 
 std::string TLinuxDesktop::RuntimeFolder()
 {
-    if (const std::string dir = envOr("XDG_RUNTIME_DIR", ""); isOwnRuntimeDir(dir))
-        return dir;
+    return RuntimeFolder("/run/user/" + std::to_string(::geteuid()));
+}
+
+std::string TLinuxDesktop::RuntimeFolder(const std::string& loginFolder)
+{
+    const std::string given = envOr("XDG_RUNTIME_DIR", "");
+    if (isOwnRuntimeDir(given))
+        return given;
+    // A shell without the variable (ssh, su -, cron) still belongs to the login's session when
+    // that has its folder: the copy started in the session keyed its lock there.
+    if (given.empty() && isLoginFolder(loginFolder))
+        return loginFolder;
     // Qt's own fallback, so both pick the same folder: a private one in temp.
     const std::string temp = withoutTrailingSlashes(envOr("TMPDIR", "/tmp")) + "/runtime-" + userName();
     if (isPrivateFolder(temp))

@@ -26,10 +26,13 @@ public:
     TLinuxDesktop(const TLinuxDesktop&) = delete;
     TLinuxDesktop& operator=(const TLinuxDesktop&) = delete;
 
-    // A runtime folder of this user's: $XDG_RUNTIME_DIR when it is ours; else, as Qt chooses,
-    // <temp>/runtime-<user>; else, when another user made that one first, a folder in the cache
-    // folder. Raises EOSError only when not even that can be made.
+    // A runtime folder of this user's: $XDG_RUNTIME_DIR when it is ours; without the variable,
+    // the login's own /run/user/<uid> when it is a folder of ours that nobody else may write;
+    // else, as Qt chooses, <temp>/runtime-<user>; else, when another user made that one first, a folder in
+    // the cache folder. Raises EOSError only when not even that can be made.
     static std::string RuntimeFolder();
+    // The same with loginFolder in place of /run/user/<uid>.
+    static std::string RuntimeFolder(const std::string& loginFolder);
     // The folder for this process's user and that session (TDesktopSession::Name) in RuntimeFolder.
     static std::string DefaultFolder(const std::string& session);
     // The folder for that runtime directory, user and session.

@@ -2,6 +2,7 @@
 
 #include "AboutSettings.h"
 #include "AboutText.h"
+#include "DesktopLook.h"
 #include "Guard.h"
 #include "Text8.h"
 #include "WindowModal.h"
@@ -54,8 +55,14 @@ Label* MakeLabel(QWidget* parent, int left, int top, const QFont& font, std::opt
     auto* label = new Label(parent);
     label->setFont(font);
     if (colour) {
+        // The designed colour where the desktop's palette lets it be read.
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, *colour);
+        const double least
+            = TDesktopLook::IsLarge(font) ? TDesktopLook::kLeastLargeContrast : TDesktopLook::kLeastContrast;
+        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+            palette.setColor(group, QPalette::WindowText,
+                TDesktopLook::Readable(*colour, parent->palette().color(group, QPalette::Window),
+                    palette.color(group, QPalette::WindowText), least));
         label->setPalette(palette);
     }
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

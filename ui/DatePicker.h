@@ -6,7 +6,8 @@
 #include <functional>
 
 // The day picker. It shows the date in the user's short date format and stands for a whole
-// date-time value: the time of day is kept when the user picks another date.
+// date-time value: the time of day is kept when the user picks another date. Each date the user
+// gives it is told to a screen reader as its value.
 class TDatePicker : public QDateEdit {
 public:
     explicit TDatePicker(const TDateFormat& format, QWidget* parent = nullptr);
@@ -24,6 +25,17 @@ public:
     static QDate ToQDate(TDateTime value);
     static TDateTime FromQDate(const QDate& date);
 
+protected:
+    // Tab and Shift+Tab go to the next and previous control, as in every other control; Left
+    // and Right step through the day, month and year.
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    // Alt+Down and F4 open the calendar; Escape closes it.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void OpenCalendar();
+    void TellValue();
+
     TDateTime FValue = 0;
 };

@@ -9,9 +9,14 @@ TFocusReturn::TFocusReturn(QWidget* over)
 
 TFocusReturn::~TFocusReturn()
 {
-    // A box still open over it (this one was opened from another) keeps the focus.
-    if (!FWindow || !FWindow->isVisible() || QApplication::activeModalWidget() != nullptr)
+    if (!FWindow || !FWindow->isVisible())
         return;
-    FWindow->raise();
-    FWindow->activateWindow();
+    // A box still open over the window (this one was opened from it, or beside it from the tray)
+    // takes the focus back, not the window it blocks: the window manager may hand the focus to
+    // the window, where keys go nowhere.
+    QWidget* back = QApplication::activeModalWidget();
+    if (back == nullptr)
+        back = FWindow;
+    back->raise();
+    back->activateWindow();
 }

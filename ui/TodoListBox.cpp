@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -71,6 +72,7 @@ void TTodoListBox::InsertRow(int index, const QString& text, int32_t id)
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
     item->setCheckState(Qt::Unchecked);
     item->setSizeHint(QSize(0, kRowHeight));
+    item->setData(Qt::AccessibleDescriptionRole, FRowDescription);
     insertItem(index, item);
 }
 
@@ -168,6 +170,14 @@ void TTodoListBox::SetHint(const QString& text)
     setToolTip(BoundedHint(text));
 }
 
+void TTodoListBox::SetDayText(const QString& day)
+{
+    QScopedValueRollback byProgram(FByProgram, true);
+    FRowDescription = QStringLiteral("Due Date: ") + day;
+    for (int row = 0; row < count(); ++row)
+        item(row)->setData(Qt::AccessibleDescriptionRole, FRowDescription);
+}
+
 void TTodoListBox::RaiseClickIfMoved(int selectedBefore)
 {
     const int selected = SelectedRow();
@@ -258,6 +268,38 @@ void TTodoListBox::keyPressEvent(QKeyEvent* event)
     const int before = SelectedRow();
     QListWidget::keyPressEvent(event);
     RaiseClickIfMoved(before);
+}
+
+void TTodoListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The style's own mark, a dotted line inside the selected row, is lost in the row's colour.
+    QPainter painter(viewport());
+    const int w = kFocusFrameWidth;
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), w, Qt::SolidLine,
+        Qt::SquareCap, Qt::MiterJoin));
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+}
+
+void TTodoListBox::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    viewport()->update();
+    // Qt tells only that the list took the focus: a screen reader then says the list, not the
+    // row the user is on (the item a search found, say).
+    if (QAccessible::isActive() && currentRow() >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(currentRow());
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void TTodoListBox::focusOutEvent(QFocusEvent* event)
+{
+    QListWidget::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TTodoListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)

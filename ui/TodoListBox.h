@@ -15,6 +15,8 @@ class TTodoListBox : public QListWidget {
 
 public:
     static constexpr int kRowHeight = 15;
+    // The frame in the palette's highlight colour that marks the list while it has the focus.
+    static constexpr int kFocusFrameWidth = 2;
 
     explicit TTodoListBox(QWidget* parent = nullptr);
 
@@ -43,6 +45,8 @@ public:
     static constexpr int kHintChars = 1000;
     static QString BoundedHint(const QString& text);
     void SetHint(const QString& text);
+    // The day the rows belong to, which a screen reader tells with each row.
+    void SetDayText(const QString& day);
 
     // The user selected a row, with the mouse or the keyboard.
     std::function<void()> OnClick;
@@ -62,6 +66,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -76,6 +83,7 @@ private:
     void FollowSelection();
     void AcceptDrag(QDragMoveEvent* event);
 
+    QString FRowDescription;
     bool FByProgram = false;
     // Inside the handling of the user's mouse or key: a selection made there raises its own click.
     bool FInInput = false;

@@ -24,4 +24,6 @@ struct TTodoServices {
     // Where recent versions of the lists are kept, for merging sync tools' conflict copies:
     // outside any synced folder. Empty keeps none.
     std::string VersionsFolder;
+    // The program's way out, as the tray's Exit; none leaves Exit out of the window's menu.
+    std::function<void()> Exit;
 };

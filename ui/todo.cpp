@@ -5,11 +5,14 @@
 #include "DatePicker.h"
 #include "DateTimeParts.h"
 #include "DayView.h"
+#include "DesktopLook.h"
 #include "Guard.h"
 #include "HeaderSections.h"
 #include "ListFile.h"
 #include "LoadPath.h"
+#include "PlaceholderSelection.h"
 #include "ScreenFit.h"
+#include "SpokenResult.h"
 #include "StrParser.h"
 #include "SysCommandEvent.h"
 #include "Text8.h"
@@ -150,6 +153,21 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     CreateControls();
     SetErrorBoxOwner(this);
     FormCreate();
+    AddExitItem();
+}
+
+void TfrmTodo::AddExitItem()
+{
+    // The tray's Exit, also in reach of a keyboard, which cannot reach every tray.
+    if (!FServices.Exit)
+        return;
+    FSystemMenu->addSeparator();
+    QAction* exit = FSystemMenu->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, [this] {
+        // Once the menu has closed: the way out closes and ends everything, the menu too.
+        QMetaObject::invokeMethod(
+            this, [this] { Guard([&] { FServices.Exit(); }); }, Qt::QueuedConnection);
+    });
 }
 
 // One save running on a thread of its own: what it was given and what it found.
@@ -228,8 +246,12 @@ void TfrmTodo::CreateControls()
     butsooner = new QPushButton(QStringLiteral("Sooner"), panel);
     datetime = new TDatePicker(FServices.DateFormat, panel);
     lblDate->setBuddy(datetime); // the picker's name for a screen reader
+    // Navy, unless the desktop's palette would make it unreadable (navy on black).
     QPalette navy = datetime->palette();
-    navy.setColor(QPalette::Text, QColor(0, 0, 128));
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+        navy.setColor(group, QPalette::Text,
+            TDesktopLook::Readable(QColor(0, 0, 128), navy.color(group, QPalette::Base),
+                navy.color(group, QPalette::Text), TDesktopLook::kLeastContrast));
     datetime->setPalette(navy);
     todobox = new TTodoListBox(panel);
     todobox->setFont(ListFont());
@@ -323,6 +345,8 @@ void TfrmTodo::CreateControls()
 
     // The keyboard's window menu opens below the toolbar strip, whose right click opens it.
     new TTodoKeys(*this, [this] { ShowSystemMenu(header, QPoint(0, header->height())); });
+    FSpokenResult = new TSpokenResult(*this);
+    new TPlaceholderSelection(*itemtext, QString::fromLatin1(kNewDescription));
 
     FRereadTimer = new QTimer(this);
     FRereadTimer->setSingleShot(true);
@@ -409,9 +433,14 @@ void TfrmTodo::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The window manager may give the keyboard to this window while a box blocks it, as it does
     // to a window it has just mapped: the box takes it, as the user can only answer the box.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        if (QWidget* box = BlockingBox())
-            box->activateWindow();
+    // So does a click on this window while a box over it is open: keys would go nowhere.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    QWidget* box = QApplication::activeModalWidget();
+    if (box != nullptr && box != this && box->isVisible()) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 bool TfrmTodo::RunClosingSteps()
@@ -459,8 +488,10 @@ void TfrmTodo::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Each showing starts in the editor, the first stop of the focus order.
+    // Each showing starts in the editor, the first stop of the focus order, and takes the
+    // keyboard: the user has just asked for the window.
     itemtext->setFocus(Qt::ActiveWindowFocusReason);
+    activateWindow();
     KeepOnScreen();
     // An automatic save failed while the window was hidden: told now, once.
     if (!FUnshownSaveError.empty())
@@ -584,6 +615,7 @@ void TfrmTodo::RefreshList()
         const TTodoItem& item = FItems.Item(p);
         todobox->AddRow(ToQString(item.Subject), item.ID, item.Completed);
     }
+    todobox->SetDayText(ToQString(FDates.Format(datetime->DateTime())));
     todobox->show();
     if (hadFocus)
         todobox->setFocus();
@@ -680,17 +712,36 @@ void TfrmTodo::MoveDays(int step)
     // After a drop the list has rows but no selection: the view moves, as on an empty day.
     const int row = todobox->SelectedRow();
     if (todobox->count() > 0 && row >= 0) {
-        SetCurrentIndex(FItems.IndexOfID(todobox->RowID(row)));
+        const int32_t id = todobox->RowID(row);
+        SetCurrentIndex(FItems.IndexOfID(id));
         if (FItems.FCurrentIndex == -1)
             return;
-        FItems.Item(FItems.FCurrentIndex).StartDate += step;
+        TTodoItem& moved = FItems.Item(FItems.FCurrentIndex);
+        moved.StartDate += step;
         MarkModified();
+        // The view follows the item to its new day, where it stays selected and current: the
+        // next Sooner or Later moves the same item again.
+        datetime->SetDateTime(CombineDateTime(DateOf(moved.StartDate), TimeOf(datetime->DateTime())));
         RefreshList();
-        if (todobox->count() > 0)
-            return;
+        SelectItemRow(id);
+        FSpokenResult->Say(
+            QStringLiteral("%1 moved to %2")
+                .arg(todobox->SelectedRow() >= 0 ? todobox->RowText(todobox->SelectedRow()) : QString(),
+                    ToQString(FDates.Format(datetime->DateTime()))));
+        return;
     }
     datetime->SetDateTime(datetime->DateTime() + step);
     RefreshList();
+    FSpokenResult->Say(ToQString(FDates.Format(datetime->DateTime())));
+}
+
+void TfrmTodo::SelectItemRow(int32_t id)
+{
+    const int row = RowWhere(*todobox, FItems, [id](const TTodoItem& item) { return item.ID == id; });
+    if (row < 0)
+        return;
+    todobox->SelectRow(row);
+    ShowCurrentItem();
 }
 
 // Life cycle's list file steps
@@ -1016,17 +1067,19 @@ bool TfrmTodo::CommandSearch()
             QStringLiteral("Enter text to find in the name or description..."), text))
         text.clear();
     const int32_t hit = FindOpenItem(FItems, ToBytes(text));
-    if (hit < 0)
+    if (hit < 0) {
+        // Said in a box, which a screen reader reads out as it takes the focus.
+        if (!text.isEmpty())
+            FServices.Dialogs->ShowMessage(this, QStringLiteral("No open item holds %1.").arg(text));
         return false;
+    }
     const int32_t id = FItems.Item(hit).ID;
     datetime->SetDateTime(FItems.Item(hit).StartDate);
     RefreshList();
-    // The day's first row need not be the item found: select that one and show it.
-    const int row = RowWhere(*todobox, FItems, [id](const TTodoItem& item) { return item.ID == id; });
-    if (row >= 0) {
-        todobox->SelectRow(row);
-        ShowCurrentItem();
-    }
+    // The day's first row need not be the item found: select that one and show it. The focus
+    // goes to it, so a screen reader speaks the item found and its day.
+    SelectItemRow(id);
+    todobox->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
@@ -1145,17 +1198,14 @@ void TfrmTodo::todoboxMoveRow(int step)
         const int target = row + step;
         if (row < 0 || target < 0 || target >= todobox->count())
             return;
-        // Dropped on the row above or below; unlike a drop it stays selected, so that the keys
-        // can go on moving it.
-        if (DropSelectedRow(*todobox, [target] { return target; }))
-            todobox->SelectRow(target);
+        // Dropped on the row above or below.
+        DropSelectedRow(*todobox, [target] { return target; });
     });
 }
 
 bool TfrmTodo::DropSelectedRow(TTodoListBox& list, const std::function<int()>& targetRow)
 {
-    const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
-    bool moved = false;
+    int32_t movedID = -1;
     for (int i = 0; i < list.count(); ++i) {
         if (list.SelectedRow() != i)
             continue;
@@ -1170,9 +1220,9 @@ bool TfrmTodo::DropSelectedRow(TTodoListBox& list, const std::function<int()>& t
             target = todobox->count();
         todobox->InsertRow(target, text, id);
         todobox->SetChecked(target, FItems.Item(p).Completed);
-        moved = true;
+        movedID = id;
     }
-    if (!moved)
+    if (movedID < 0)
         return false;
     // The list keeps the order the user gave the day's rows; other days' items keep their places.
     std::vector<int32_t> ids;
@@ -1180,6 +1230,8 @@ bool TfrmTodo::DropSelectedRow(TTodoListBox& list, const std::function<int()>& t
         ids.push_back(todobox->RowID(row));
     ArrangeItems(FItems, ids);
     MarkModified();
-    SetCurrentIndex(currentID >= 0 ? FItems.IndexOfID(currentID) : -1);
+    // The moved row stays selected and current, so that the next move or Sooner or Later
+    // takes the same item; the list with the focus tells a screen reader its new place.
+    SelectItemRow(movedID);
     return true;
 }

@@ -28,6 +28,7 @@ class QTimer;
 class TAppMessageHook;
 class TDatePicker;
 class THeaderSections;
+class TSpokenResult;
 class TTodoListBox;
 
 // The to-do window: the items of one day, the toolbar's commands, the description editor.
@@ -122,6 +123,7 @@ protected:
 private:
     void CreateControls();
     void FormCreate();
+    void AddExitItem();
     void FormClose();
     // The save every way out of the window makes: the path stored for the next start, and the
     // list written there.
@@ -136,6 +138,8 @@ private:
     void ShowSystemMenu(QWidget* from, const QPoint& pos);
     bool RouteMenuShortcut(QKeyEvent& key);
     void MoveDays(int step);
+    // Selects the row of the item with that ID, if the day shows it, and makes it current.
+    void SelectItemRow(int32_t id);
     // The drop: moves the selected row of list to the row that targetRow gives once the row is
     // out of the list (-1: the end), and the day's items with it. False when nothing moved.
     bool DropSelectedRow(TTodoListBox& list, const std::function<int()>& targetRow);
@@ -200,4 +204,5 @@ private:
     bool FSaveAgain = false; // a change or a look came while a save was running
     std::string FUnshownSaveError;
     std::string FShownSaveError;
+    TSpokenResult* FSpokenResult = nullptr;
 };

@@ -4,10 +4,11 @@ on demand by the session bus), read and driven through AT-SPI as a screen reader
 scenarios.py runs these like its own.
 """
 
+import datetime
 import os
 import time
 
-from listamo import HEADER, record, today
+from listamo import HEADER, date_text, record, row_centre, today
 from xdesktop import Desktop, Failure, check, scenario, wait_until
 
 TOOLBAR = ["Add", "Delete", "Save", "Load", "Search", "About"]
@@ -220,3 +221,156 @@ def screen_reader(app, desk):
     app.wait_file(app.path("todo.txt"), HEADER + record("Call Anna", day, "about Sunday, 10:00", done=True)
                   + record("Pay rent", day, "by Friday") + record("<<new>>", day, "<<extra>"))
     check(desk.title(window) in (None, "To do: todo.txt"), "the caption changed")
+
+
+class ResultListener(ScreenReader):
+    """The screen reader also hearing descriptions and values change, as Orca does."""
+
+    def __init__(self, desk):
+        super().__init__(desk)
+        self.pyatspi.Registry.registerEventListener(self._heard_property,
+                                                    "object:property-change:accessible-description",
+                                                    "object:property-change:accessible-value")
+        self.focused_items = []
+        self.pyatspi.Registry.registerEventListener(self._heard_item, "object:state-changed:focused")
+
+    def _heard_item(self, event):
+        """A menu item that takes the focus, with its states as the screen reader reads them then."""
+        try:
+            if event.detail1 and event.source.getRoleName() in ("menu item", "check menu item"):
+                self.focused_items.append((event.source.name, self.states(event.source)))
+        except Exception:  # noqa: BLE001 - a source gone by now is no event of ours
+            pass
+
+    def _heard_property(self, event):
+        try:
+            source = event.source
+            if event.type.endswith("accessible-value"):
+                try:
+                    said = source.queryValue().currentValue
+                except Exception as e:  # noqa: BLE001
+                    said = f"unreadable: {e}"
+            else:
+                said = source.description
+            self.events.append((event.type, source.getRoleName(), source.name, said))
+        except Exception:  # noqa: BLE001 - a source gone by now is no event of ours
+            pass
+
+    def heard_property(self, kind, role=None):
+        self.listen()
+        return [(name, said) for (t, r, name, said) in self.events
+                if t == f"object:property-change:accessible-{kind}" and (role is None or r == role)]
+
+
+@scenario(desktop=AccessibleDesktop)
+def spoken_results(app, desk):
+    """What a screen reader hears of each result: a search's item (the focus on its row, its day
+    the row's description) and a search's miss (a box that takes the focus); Sooner and Later
+    (the button's description: the item and its day), a tick (state change either way), each
+    date given by Up (a new value each time), Always on Top (its state, off and on); and a
+    click on the window while a box is open leaves the keyboard in the box."""
+    day = today()
+    tomorrow = day + datetime.timedelta(days=1)
+    app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, ""),
+                    record("Water plants", tomorrow, "the needle")])
+    app.start()
+    window = app.wait_active()
+    app.wait_title(window, "To do: todo.txt")
+    reader = ResultListener(desk)
+    listamo = reader.wait_application("Listamo")
+    frame = reader.wait_find(listamo, "filler", "To do: todo.txt")
+    day_list = reader.find(frame, "list", "Items of the day")
+
+    def rows():
+        day_list.clearCache()
+        return reader.children(day_list)
+
+    # (Qt 6.4's bridge carries no "checkable" state: the rows' ticks show as "checked" and its
+    # changes, below.)
+
+    # Search, found: the row of the item found takes the focus, with its day.
+    reader.listen()
+    reader.events.clear()
+    desk.key("ctrl+f")
+    app.answer_text_box("Search", "needle")
+    try:
+        wait_until(lambda: ("Water plants", 1) in reader.heard("focused", "list item"), 5,
+                   "the focus on the row found")
+    except Failure:
+        raise Failure(f"no focus on the row found; heard {reader.events}") from None
+    found = rows()[0]
+    check(found.name == "Water plants" and found.description == f"Due Date: {date_text(tomorrow)}",
+          f"the row found says {found.name!r}, {found.description!r}")
+
+    # Search, not found: a box titled Listamo says so and takes the focus.
+    desk.key("ctrl+f")
+    app.answer_text_box("Search", "nowhere")
+    box = app.wait_dialog("the not-found box", title="Listamo")
+    message = reader.wait_find(listamo, "label", "No open item holds nowhere.")
+    check(message is not None, "the box does not say what was not found")
+    wait_until(lambda: desk.active_window() == box, 5, "the box to take the keyboard")
+    desk.key("Return")
+    app.wait_dialog_gone(box)
+
+    # Sooner and Later: the button keeps the focus and says where the item went.
+    reader.events.clear()
+    later = reader.find(frame, "push button", "Later")
+    sooner = reader.find(frame, "push button", "Sooner")
+    desk.key("ctrl+Tab")  # the list to Later
+    wait_until(lambda: "focused" in reader.states(later), 5, "Later to take the focus")
+    desk.key("space")
+    after = date_text(tomorrow + datetime.timedelta(days=1))
+    wait_until(lambda: ("Later", f"Water plants moved to {after}") in reader.heard_property("description"),
+               5, "Later's result")
+    desk.key("shift+Tab", "shift+Tab", "shift+Tab")  # Later, list, date, Sooner
+    wait_until(lambda: "focused" in reader.states(sooner), 5, "Sooner to take the focus")
+    desk.key("space")
+    wait_until(lambda: ("Sooner", f"Water plants moved to {date_text(tomorrow)}")
+               in reader.heard_property("description"), 5, "Sooner's result")
+
+    # A tick by Space: a state change either way, on the row that is current.
+    desk.key("Tab", "Tab")  # Sooner, date, list
+    reader.events.clear()
+    desk.key("space")
+    wait_until(lambda: ("Water plants", 1) in reader.heard("checked"), 5, "the tick")
+    desk.key("space")
+    wait_until(lambda: ("Water plants", 0) in reader.heard("checked"), 5, "the tick taken back")
+
+    # Each step of the date field's month is a new value (Up and Down stop at the year's ends).
+    desk.key("shift+Tab")  # the list to the date, on its month
+    picker = reader.find(frame, "spin button")
+    step = "Down" if tomorrow.month > 2 else "Up"
+    values = []
+    for _ in range(2):
+        reader.events.clear()
+        desk.key(step)
+        wait_until(lambda: reader.heard_property("value", "spin button"), 5, "the date field's new value")
+        values.append(picker.queryValue().currentValue)
+    check(len(set(values)) == 2, f"the date field's values after two steps are {values}")
+
+    # Always on Top, a checkable item, spoken off and on: its state read, chosen, read again.
+    desk.key("Tab")  # the date to the list, where the Menu key opens the window's menu
+    said = []
+    for _ in range(3):
+        reader.listen()
+        reader.focused_items.clear()
+        desk.key("shift+F10")
+        app.wait_popup("the window's menu")
+        # The menu opened by a key starts on Always on Top, whose focus the screen reader hears.
+        wait_until(lambda: reader.listen() or any(n == "Always on Top" for n, _ in reader.focused_items), 5,
+                   "the focus on Always on Top")
+        said.append("checked" in [st for n, st in reader.focused_items if n == "Always on Top"][-1])
+        desk.key("Return")
+        time.sleep(0.3)
+    check(said[1] == (not said[0]) and said[2] == said[0], f"Always on Top said checked: {said}")
+
+    # A click on the window while a box is open: the box keeps the keyboard.
+    desk.key("F1")
+    about = app.wait_dialog("the About box")
+    wait_until(lambda: desk.active_window() == about, 5, "the About box to take the keyboard")
+    desk.click(window, *row_centre(1))
+    time.sleep(0.5)
+    wait_until(lambda: desk.active_window() == about, 5, "the About box to keep the keyboard")
+    desk.key("Return")
+    app.wait_dialog_gone(about)
+    desk.window_picture(window, "spoken_results-window.png")

@@ -130,8 +130,8 @@ def second_start(app, desk):
 
 @scenario
 def exit_saves(app, desk):
-    """Exit from the tray menu with changes not yet saved, while another program has changed the
-    list: the program keeps that version as todo.txt.bak, saves its own and ends without asking."""
+    """Exit from the tray menu with a change not yet saved, while another program has added an
+    item to the list: the program merges both into the file and ends without asking."""
     app.write_list([record("Old item", today(), "kept")])
     proc = app.start()
     window = app.wait_window()
@@ -139,7 +139,7 @@ def exit_saves(app, desk):
     app.click_section(window, "Add")
     app.wait_rows(window, 2)
     app.type_into_editor(window, "Added before exit")
-    theirs = app.write_list([record("Another program's item", today())])
+    app.write_list([record("Old item", today(), "kept"), record("Another program's item", today())])
 
     _, menu = app.open_tray_menu()
     time.sleep(0.3)  # let it paint
@@ -147,8 +147,9 @@ def exit_saves(app, desk):
     desk.menu_picture(menu, app.wait_tray_icon()[1], "tray-menu.png")
     app.choose_exit(proc)
     app.wait_file(app.path("todo.txt"), HEADER + record("Old item", today(), "kept")
-                  + record("<<new>>", today(), "Added before exit"), timeout=1)
-    app.wait_file(app.path("todo.txt.bak"), theirs, timeout=1)
+                  + record("<<new>>", today(), "Added before exit")
+                  + record("Another program's item", today()), timeout=1)
+    check(not os.path.exists(app.path("todo.txt.bak")), "a copy was kept aside of a version merged in")
     app.wait_load_path("todo.txt", timeout=1)
     wait_until(lambda: not desk.tray_icons(), 5, "the tray icon to go")
 

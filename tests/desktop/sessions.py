@@ -14,7 +14,7 @@ import subprocess
 import time
 
 from tray_hosts import WATCHER, SessionBus
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, Session, check, scenario, wait_until
+from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, RootMessages, Session, check, scenario, wait_until
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
@@ -49,6 +49,38 @@ def unix_display(app, desk):
                    f"the window to carry the startup id {startup_id}")
         app.close_window(window)
         app.wait_hidden()
+
+
+@scenario
+def launcher_time(app, desk):
+    """A second start from a launcher hands the running copy the launcher's startup id: what the
+    window manager hears on the root window asks to activate the window at the launcher's time,
+    and ends the launcher's startup notification (its busy cursor) for that id."""
+    first = app.start()
+    window = app.wait_window()
+    app.close_window(window)
+    app.wait_hidden()
+    stamp = 4242424
+    startup_id = f"launcher-test-{first.pid}_TIME{stamp}"
+    names = ("_NET_ACTIVE_WINDOW", "_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO")
+    with RootMessages(desk.display, names) as root:
+        second = app.start(name="second-start", env=dict(desk.env, DESKTOP_STARTUP_ID=startup_id))
+        rc = app.wait_exit(second, timeout=5)
+        check(rc == 0, f"the second start ended with exit code {rc}")
+        window = app.wait_window(timeout=5)
+
+        def asked():
+            return [data for name, fmt, w, data in root.messages()
+                    if name == "_NET_ACTIVE_WINDOW" and fmt == 32 and w == window]
+
+        requests = wait_until(asked, 5, "the request to activate the window on the root window")
+        print(f"_NET_ACTIVE_WINDOW for the window: {requests}")
+        check(any(data[0] == 1 and data[1] == stamp for data in requests),
+              f"no request from an application at the launcher's time {stamp}: {requests}")
+        removed = f'remove: ID="{startup_id}"'
+        wait_until(lambda: removed in root.startup_texts(), 5, f"the startup notification {removed!r}")
+        print(f"startup notification messages: {root.startup_texts()}")
+    check(app.copies() == [first.pid], f"copies running: {app.copies()}")
 
 
 @scenario

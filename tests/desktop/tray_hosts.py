@@ -321,6 +321,54 @@ def xembed_tray_later(app, desk):
     app.wait_active()
 
 
+@scenario(desktop=LateTrayerDesktop)
+def xembed_tray_ends(app, desk):
+    """The tray ends while the window shows: the window takes its taskbar entry back at once, and
+    leaves it again when a new tray takes the icon."""
+    app.start()
+    window = app.wait_window()
+    time.sleep(1.0)  # the program has settled without a tray
+    desk.start_trayer()
+    app.wait_tray_icon()
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window), 5,
+               "the window to leave the taskbar while the icon shows")
+    desk.stop_trayer()
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(window), 2,
+               "the window to take its taskbar entry back once the tray is gone")
+    desk.start_trayer()
+    app.wait_tray_icon()
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window), 5,
+               "the window to leave the taskbar again once the new tray holds the icon")
+    app.close_window(window)
+    app.wait_hidden()
+    app.click_tray()
+    app.wait_active()
+
+
+class SecondScreenDesktop(Desktop):
+    """Xvfb with two screens; the window manager, the tray and the program on the second (:N.1),
+    with nothing on the first."""
+
+    def __init__(self, name, out_dir):
+        super().__init__(name, out_dir)
+        self.screens = 2
+
+    def _start_x(self):
+        super()._start_x()
+        self.display = f"{self.display}.1"
+        self.env = dict(self.env, DISPLAY=self.display)
+
+
+@scenario(desktop=SecondScreenDesktop)
+def tray_on_screen_one(app, desk):
+    """On DISPLAY=:N.1 the icon goes to that screen's tray, and the window leaves the taskbar."""
+    app.start()
+    window = app.wait_window()
+    app.wait_tray_icon()
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(window), 5,
+               "the window to leave the taskbar while the icon shows on its screen's tray")
+
+
 @scenario
 def minimised_comes_back(app, desk):
     """A minimised window comes back in front on a second start and on a tray click."""

@@ -79,6 +79,9 @@ def focus_returns(app, desk):
     desk.click(window, *EDITOR)
     app.click_section(window, "Search")  # the toolbar takes no focus: the editor keeps it
     app.answer_text_box("Search", "nothing like it")
+    not_found = app.wait_dialog("the box that says nothing was found", title="Listamo")
+    desk.key("Return")
+    app.wait_dialog_gone(not_found)
     back_to_the_window("Search")
     desk.type("2")  # the editor shows A afresh after each command, with the cursor at its start
 
@@ -93,6 +96,38 @@ def focus_returns(app, desk):
     app.close_window(window)
     app.wait_hidden()
     app.wait_file(app.path("todo.txt"), _in_list_order(record("Renamed", today(), "32a", done=True)))
+
+
+@scenario
+def focus_stays_in_the_outer_box(app, desk):
+    """With the Load dialog open over the window, the About box from the tray menu opens over the
+    window too; once it closes, the Load dialog, still open, has the focus back and stays in front
+    of the window it blocks."""
+    app.write_list([record("A", today(), "a")])
+    app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 1)
+    app.click_section(window, "Load")
+    load = app.wait_dialog("the Load dialog")
+    wait_until(lambda: desk.active_window() == load, 5, "the Load dialog to take the focus")
+
+    app.open_tray_menu()
+    desk.key("a")
+    about = app.wait_dialog("the About box", title="About Listamo...")
+    wait_until(lambda: desk.active_window() == about, 5, "the About box to take the focus")
+    g = desk.geometry(about)
+    desk.click(about, g.width - 45, g.height - 18)  # its OK button
+    app.wait_dialog_gone(about)
+    time.sleep(0.5)  # the window manager has handed the focus on
+    check(desk.active_window() == load,
+          f"the focus went to {desk.active_window()} ({desk.title(desk.active_window() or 0)!r}), "
+          f"not to the Load dialog {load}")
+    order = desk.stacking()
+    check(order.index(load) > order.index(window), "the to-do window covers the Load dialog")
+    desk.window_picture(load, "focus_stays_in_the_outer_box.png")
+    g = desk.geometry(load)
+    desk.click(load, g.width - 52, g.height - 24)  # its Cancel button
+    app.wait_dialog_gone(load)
 
 
 @scenario
@@ -253,3 +288,30 @@ def keyboard_only(app, desk):
     app.wait_file(saved, HEADER + record("Buy milk", day, "Two litres", done=True)
                   + record("Call Bob", yesterday, "<<extra>\r\nsoon"))
     app.wait_title(window, f"To do: {saved}")
+
+
+@scenario
+def keyboard_way_back(app, desk):
+    """Without a mouse: Tab from the date field goes on to the list (whose Space then ticks A); the
+    window, closed, comes back with the keyboard by the desktop-wide key (Ctrl+Alt+Shift+L, an X
+    key grab here); Exit from the window's own menu ends the program, saved as the tray's Exit
+    saves."""
+    day = today()
+    app.write_list([record("A", day, "a")])
+    proc = app.start()
+    window = app.wait_active()
+    app.wait_rows(window, 1)
+    desk.key("ctrl+Tab", "Tab")  # the editor to Sooner, Sooner to the date field
+    desk.key("Tab", "space")  # on to the list, where Space ticks A
+    app.close_window(window)
+    app.wait_hidden()
+
+    desk.key("ctrl+alt+shift+l")
+    window = app.wait_active()
+    app.wait_rows(window, 1)
+    desk.key("ctrl+Tab", "Tab", "Tab")  # the editor to Sooner, the date field, the list
+    desk.key("shift+F10")
+    app.wait_popup("the window's menu")
+    desk.window_picture(window, "keyboard_way_back-window.png")
+    app.choose_exit(proc)
+    app.wait_file(app.path("todo.txt"), HEADER + record("A", day, "a", done=True))

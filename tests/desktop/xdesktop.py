@@ -6,7 +6,8 @@ nothing touches the user's desktop, files or settings. Every process started her
 process group and is stopped when the scenario ends, whether it passed or not. Every wait polls
 against a deadline.
 
-Standard library only; the X side goes through xdotool, xwininfo, xprop and ImageMagick's import.
+Standard library only; the X side goes through xdotool, xwininfo, xprop and ImageMagick's import,
+and what reaches the root window through Xlib by ctypes (RootMessages).
 """
 
 import ctypes
@@ -18,6 +19,7 @@ import signal
 import subprocess
 import struct
 import tempfile
+import threading
 import time
 import zlib
 from dataclasses import dataclass
@@ -249,6 +251,7 @@ class Desktop(Session):
         os.chmod(self.runtime, 0o700)
         self.display = None
         self.env = None
+        self.screens = 1  # Xvfb's screens, 0 up
 
     # -- start and stop ------------------------------------------------------------------------
 
@@ -295,7 +298,8 @@ class Desktop(Session):
                 proc = self.procs.spawn(
                     f"xvfb-{number}",
                     ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
-                     "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-noreset"],
+                     *(arg for n in range(self.screens) for arg in ("-screen", str(n), f"{SCREEN[0]}x{SCREEN[1]}x24")),
+                     "-noreset"],
                     env, pass_fds=(write_end,))
                 os.close(write_end)
                 write_end = None
@@ -546,3 +550,89 @@ class Desktop(Session):
         path = os.path.join(self.screenshot_dir, filename)
         self.run("import", "-display", self.display, "-window", "root", path)
         return path
+
+
+class RootMessages(Session):
+    """The client messages sent to a display's root window, as a window manager or a launcher
+    hears them: a client of its own (Xlib through ctypes) that listens for substructure and
+    property events there. messages() gives (type name, format, window, data): the five numbers of
+    a 32-bit message, the bytes of an 8-bit one."""
+
+    _CLIENT_MESSAGE = 33
+    _SUBSTRUCTURE_NOTIFY = 1 << 19
+    _PROPERTY_CHANGE = 1 << 22
+
+    def __init__(self, display, names):
+        self.display_name = display
+        self.names = names
+        self.found = []
+        self.lock = threading.Lock()
+        self.stop = threading.Event()
+        self.thread = None
+        self.x = None
+        self.dpy = None
+
+    def _start(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.dpy = x.XOpenDisplay(self.display_name.encode())
+        check(bool(self.dpy), f"cannot open {self.display_name} to listen on its root window")
+        self.atoms = {x.XInternAtom(self.dpy, n.encode(), 0): n for n in self.names}
+        x.XSelectInput(self.dpy, x.XDefaultRootWindow(self.dpy), self._SUBSTRUCTURE_NOTIFY | self._PROPERTY_CHANGE)
+        x.XSync(self.dpy, 0)
+        self.thread = threading.Thread(target=self._listen, daemon=True)
+        self.thread.start()
+
+    def _listen(self):
+        # XEvent is a union of 24 longs; a client message's fields lie at fixed offsets (LP64).
+        event = (ctypes.c_long * 24)()
+        raw = ctypes.cast(event, ctypes.POINTER(ctypes.c_ubyte * ctypes.sizeof(event))).contents
+        while not self.stop.is_set():
+            if not self.x.XPending(self.dpy):
+                time.sleep(0.01)
+                continue
+            self.x.XNextEvent(self.dpy, event)
+            if ctypes.c_int.from_buffer(event, 0).value != self._CLIENT_MESSAGE:
+                continue
+            window, kind = event[4], event[5]
+            fmt = ctypes.c_int.from_buffer(event, 48).value
+            if kind not in self.atoms:
+                continue
+            data = [event[7 + i] & 0xFFFFFFFF for i in range(5)] if fmt == 32 else bytes(raw[56:76])
+            with self.lock:
+                self.found.append((self.atoms[kind], fmt, window, data))
+
+    def messages(self):
+        with self.lock:
+            return list(self.found)
+
+    def startup_texts(self):
+        """The startup notification messages, each put together from its 20-byte pieces."""
+        texts, open_ = [], {}
+        for name, _, window, data in self.messages():
+            if name == "_NET_STARTUP_INFO_BEGIN":
+                open_[window] = b""
+            if name in ("_NET_STARTUP_INFO_BEGIN", "_NET_STARTUP_INFO") and window in open_:
+                open_[window] += data
+                if b"\0" in open_[window]:
+                    texts.append(open_.pop(window).split(b"\0")[0].decode(errors="replace"))
+        return texts
+
+    def close(self):
+        self.stop.set()
+        if self.thread:
+            self.thread.join(timeout=2)
+        if self.dpy:
+            self.x.XCloseDisplay(self.dpy)
+            self.dpy = None

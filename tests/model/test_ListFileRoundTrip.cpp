@@ -173,6 +173,25 @@ TEST(ListFileRoundTrip, OtherFilesReadLineByLine)
     // Ended by CR CR LF: not the saved layout.
     WriteBytes(path, kHeader + "\"s\",\"3/14/03\",\"he said \"no\",then left\",\"x\"\r\r\n");
     EXPECT_EQ(Load(path).Items, shifted);
+    // A record the line-by-line reading is still joining when a line that looks like a saved
+    // record comes: that line is the joined record's, as in any other file.
+    const std::string joined = "\"a\",\"3/14/03\",\"one\r\n\"b\",\"3/14/03\",\"\",\"x\"\r\n";
+    WriteBytes(path, AsciiLowerCase(kHeader) + joined);
+    const Loaded general = Load(path);
+    WriteBytes(path, kHeader + joined);
+    const Loaded read = Load(path);
+    EXPECT_EQ(read.Result, general.Result);
+    EXPECT_EQ(read.Items, general.Items);
+    EXPECT_EQ(general.Result, TLoadResult::Loaded);
+    EXPECT_EQ(general.Items, (std::vector<Item> { { "a", "one\r\n\"b", kDay, false } }));
+    // A fifth column: not the saved layout either.
+    const std::string fiveColumns = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\",\"MORE\"\r\n";
+    const std::string fiveFields = "\"s\",\"3/14/03\",\"he said \"no\",then left\",\"x\",\"\"\r\n";
+    WriteBytes(path, AsciiLowerCase(fiveColumns) + fiveFields);
+    const std::vector<Item> generalFive = Load(path).Items;
+    WriteBytes(path, fiveColumns + fiveFields);
+    EXPECT_EQ(Load(path).Items, generalFive);
+    EXPECT_EQ(generalFive, shifted);
 }
 
 // The end of the file inside a record, or a Ctrl-Z with bytes behind it, leaves part of the
@@ -198,6 +217,9 @@ TEST(LoadFromFile, ACutRecordOrBytesBehindACtrlZAreAPartialRead)
         { "Ctrl-Z between records", kHeader + a + "\x1A" + b, TLoadResult::PartlyLoaded, { itemA } },
         { "Ctrl-Z and a line break", kHeader + a + "\x1A\r\n", TLoadResult::PartlyLoaded, { itemA } },
         { "Ctrl-Z at the end", kHeader + a + "\x1A", TLoadResult::Loaded, { itemA } },
+        { "Ctrl-Z after a saved text holding \",",
+            kHeader + "\"a\",\"3/14/03\",\"he said \"no\", then left\",\"\"\r\n\x1A", TLoadResult::Loaded,
+            { { "a", "he said \"no\", then left", kDay, false } } },
         { "Ctrl-Z in a description", kHeader + "\"a\",\"3/14/03\",\"one\r\n\x1Atwo\",\"\"\r\n" + b,
             TLoadResult::Loaded, { { "a", "one\r\n\x1Atwo", kDay, false }, itemB } },
         { "Ctrl-Z in a record read line by line",

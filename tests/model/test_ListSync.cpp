@@ -97,6 +97,11 @@ TEST_F(ListSyncTest, AnUnchangedListIsNotWrittenAgain)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(ReadBytes(Path), content);
+
+    // Removed meanwhile: the next save writes the list again.
+    fs::remove(Path);
+    EXPECT_TRUE(Sync.Save(Path, list, true).Written);
+    EXPECT_EQ(ReadBytes(Path), content);
 }
 
 // No file at start (a share not mounted yet): what appears later is merged with what the user

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -179,6 +181,11 @@ TEST(DesktopSession, OneNamePerSessionWhateverTheSpelling)
         EXPECT_EQ(session.Name(), c.name) << c.what;
         EXPECT_EQ(session.X11(), c.x11Platform) << c.what;
     }
+    // A runtime folder given with a trailing slash, and a socket path with a double one.
+    EXPECT_EQ(TDesktopSession::For("", false, "/run/user/1000//wayland-0", "/run/user/1000/").Name(),
+        "wayland:/run/user/1000/wayland-0");
+    EXPECT_EQ(TDesktopSession::For("", false, "wayland-0", "/run/user/1000/").Name(),
+        "wayland:/run/user/1000/wayland-0");
     for (const char* odd : { "nonsense", ":", ":x", ":0.", ":0.x", ":99999999999" })
         EXPECT_EQ(TDesktopSession::CanonicalX11Display(odd), odd) << "left as written";
 }
@@ -186,7 +193,67 @@ TEST(DesktopSession, OneNamePerSessionWhateverTheSpelling)
 struct RuntimeFolderTest : testing::Test {
     TTempFolder temp { "listamo-runtime" };
     TScopedEnvironment environment;
+    // Stands in for /run/user/<uid>, which a test cannot make for itself.
+    std::string login = temp / "login";
 };
+
+// A start from a shell without XDG_RUNTIME_DIR (ssh, su, cron with DISPLAY set) keys its lock in
+// the login's folder, as the copy started in the session did, when that folder is ours alone.
+TEST_F(RuntimeFolderTest, AStartWithoutTheVariableUsesTheLoginsFolder)
+{
+    const std::string tmp = temp / "tmp";
+    ::mkdir(tmp.c_str(), 0700);
+    environment.Set("TMPDIR", tmp);
+    environment.Set("XDG_CACHE_HOME", temp / "cache");
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string fallback = tmp + "/runtime-" + user->pw_name;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::optional<std::string> variable;
+        int mode; // of the login's folder; 0 for none
+        bool foreign;
+        std::string expected;
+    } cases[] = {
+        { "the variable set to it", login, 0700, false, login },
+        { "unset, the folder ours", std::nullopt, 0700, false, login },
+        { "unset, the folder ours and readable by others", std::nullopt, 0755, false, login },
+        { "unset, no such folder", std::nullopt, 0, false, fallback },
+        { "unset, the folder open to all", std::nullopt, 0777, false, fallback },
+        { "unset, the folder writable by the group", std::nullopt, 0770, false, fallback },
+        { "unset, the folder another user's", std::nullopt, 0700, true, fallback },
+        { "set to another user's folder (su, sudo -E)", temp / "other", 0700, false, fallback },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(login);
+        std::filesystem::remove_all(fallback);
+        std::filesystem::remove_all(temp / "other");
+        if (c.mode != 0) {
+            ASSERT_EQ(::mkdir(login.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(login.c_str(), static_cast<mode_t>(c.mode)), 0);
+        }
+        if (c.foreign || (c.variable && *c.variable != login)) {
+            if (!root)
+                continue; // needs root to make folders of another user
+            const std::string foreign = c.foreign ? login : *c.variable;
+            ::mkdir(foreign.c_str(), 0700);
+            ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        }
+        if (c.variable)
+            environment.Set("XDG_RUNTIME_DIR", *c.variable);
+        else
+            environment.Unset("XDG_RUNTIME_DIR");
+        EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), c.expected);
+    }
+    // A link to a folder of ours is not the login's folder.
+    std::filesystem::remove_all(login);
+    const std::string real = temp / "real";
+    ::mkdir(real.c_str(), 0700);
+    ASSERT_EQ(::symlink(real.c_str(), login.c_str()), 0);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), fallback);
+}
 
 TEST_F(RuntimeFolderTest, AFolderOfAnotherUserIsNotUsed)
 {
@@ -207,19 +274,19 @@ TEST_F(RuntimeFolderTest, AFolderOfAnotherUserIsNotUsed)
     const std::string last = cache + "/listamo-runtime-" + host;
 
     environment.Set("XDG_RUNTIME_DIR", own);
-    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), own);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), own);
     environment.Set("XDG_RUNTIME_DIR", foreign);
-    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), fallback) << "as Qt falls back";
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), fallback) << "as Qt falls back";
     struct stat info { };
     ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
 
     // The fallback made first by another user, or a link to elsewhere: a folder of ours instead.
     ASSERT_EQ(::chown(fallback.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), last);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), last);
     ASSERT_EQ(::rmdir(fallback.c_str()), 0);
     ASSERT_EQ(::symlink(own.c_str(), fallback.c_str()), 0);
-    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(), last);
+    EXPECT_EQ(TLinuxDesktop::RuntimeFolder(login), last);
     ASSERT_EQ(::lstat(last.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
@@ -487,19 +554,27 @@ TEST_F(LinuxDesktopTest, ASenderRefusesAListenerOfAnotherUser)
     ::waitpid(child, nullptr, 0);
 }
 
+// Socket paths around the size an address holds (108 bytes with its NUL), and far beyond it.
 TEST_F(LinuxDesktopTest, AFolderTooDeepForASocketPathStillWorks)
 {
-    const std::string deep = temp / std::string(100, 'd');
-    TLinuxDesktop deepDesktop(deep);
-    ASSERT_GT((deep + "/" + WindowSocketName(kTrayClassName, 1)).size(), sizeof(sockaddr_un::sun_path));
-    const auto window
-        = deepDesktop.RegisterWindow(kTrayClassName, [](const TMessage&) { return PROBE_REPLY; });
-    const auto reply = whileServing([&] {
-        TLinuxDesktop client(deep);
-        const auto windows = client.EnumWindows();
-        return windows.size() == 1 ? client.SendMessage(windows[0], { WM_TRAYPROBE, 0, 0 }) : std::nullopt;
-    });
-    EXPECT_EQ(reply, PROBE_REPLY);
+    const size_t name = WindowSocketName(kTrayClassName, 1).size();
+    for (const size_t pathSize : { size_t { 107 }, size_t { 108 }, size_t { 109 }, size_t { 300 } }) {
+        SCOPED_TRACE(pathSize);
+        const size_t base = (temp / "").size();
+        ASSERT_LT(base + name + 2, pathSize);
+        const std::string deep = temp / std::string(pathSize - base - name - 1, 'd');
+        ASSERT_EQ((deep + "/" + WindowSocketName(kTrayClassName, 1)).size(), pathSize);
+        TLinuxDesktop deepDesktop(deep);
+        const auto window
+            = deepDesktop.RegisterWindow(kTrayClassName, [](const TMessage&) { return PROBE_REPLY; });
+        const auto reply = whileServing([&] {
+            TLinuxDesktop client(deep);
+            const auto windows = client.EnumWindows();
+            return windows.size() == 1 ? client.SendMessage(windows[0], { WM_TRAYPROBE, 0, 0 })
+                                       : std::nullopt;
+        });
+        EXPECT_EQ(reply, PROBE_REPLY);
+    }
 }
 
 TEST_F(LinuxDesktopTest, AtomsHoldNamesOfAtMost255CharactersUntilDeleted)

@@ -22,6 +22,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <ucontext.h>
 #include <unistd.h>
 #include <utility>
 
@@ -104,19 +105,25 @@ std::string InChild(const std::function<std::string()>& body)
     return report;
 }
 
-// From here on, every call of the system call number in this process fails with error.
-void FailSystemCall(long number, int error)
+// From here on, every call of the system call number in this process meets action.
+void FilterSystemCall(long number, uint32_t action)
 {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, action),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
         || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
         throw std::runtime_error("cannot filter system calls");
+}
+
+// From here on, every call of the system call number in this process fails with error.
+void FailSystemCall(long number, int error)
+{
+    FilterSystemCall(number, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
 }
 
 // What a save did: "saved", or the error's code and message.
@@ -390,4 +397,75 @@ TEST(SaveUnderFaults, AFailedSyncRaisesItsErrorAndKeepsTheOldFile)
         return r;
     });
     EXPECT_EQ(report, "1005 I/O error 1005; old file whole");
+}
+
+namespace {
+
+// What each fsync of a save found, noted by the handler of the signal a trapped call raises:
+// "file" or "folder", and whether the list file's name was still the old file at that moment.
+struct TSyncSeen {
+    dev_t OldDevice;
+    ino_t OldInode;
+    const char* Path;
+    char Log[256];
+    size_t Length;
+};
+TSyncSeen* gSyncSeen = nullptr;
+
+void Note(const char* text)
+{
+    while (*text && gSyncSeen->Length + 1 < sizeof gSyncSeen->Log)
+        gSyncSeen->Log[gSyncSeen->Length++] = *text++;
+}
+
+// Notes the call and lets it succeed without syncing: only the order is looked at.
+void OnTrappedSync(int, siginfo_t*, void* context)
+{
+    auto* registers = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+    const int file = static_cast<int>(registers->uc_mcontext.gregs[REG_RDI]);
+#elif defined(__aarch64__)
+    const int file = static_cast<int>(registers->uc_mcontext.regs[0]);
+#endif
+    struct stat synced {
+    }, named {};
+    ::fstat(file, &synced);
+    ::stat(gSyncSeen->Path, &named);
+    Note(S_ISDIR(synced.st_mode) ? "folder" : "file");
+    const bool renamed = named.st_dev != gSyncSeen->OldDevice || named.st_ino != gSyncSeen->OldInode;
+    Note(renamed ? " after the rename; " : " before the rename; ");
+#if defined(__x86_64__)
+    registers->uc_mcontext.gregs[REG_RAX] = 0;
+#elif defined(__aarch64__)
+    registers->uc_mcontext.regs[0] = 0;
+#endif
+}
+
+} // namespace
+
+// A save flushes the new file to disk before it is renamed over the old one, and the folder
+// after that, so the rename itself survives a power cut.
+TEST(SaveUnderFaults, ASaveSyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "reads the call's registers of x86-64 and AArch64 only";
+#endif
+    TTempFolder temp;
+    const std::string path = temp / "todo.txt";
+    WriteBytes(path, ListFileText(MakeList(3, 7), Dates()));
+    const std::string report = InChild([&] {
+        struct stat old { };
+        ::stat(path.c_str(), &old);
+        static TSyncSeen seen {};
+        seen = { old.st_dev, old.st_ino, path.c_str(), {}, 0 };
+        gSyncSeen = &seen;
+        struct sigaction action { };
+        action.sa_sigaction = OnTrappedSync;
+        action.sa_flags = SA_SIGINFO;
+        ::sigaction(SIGSYS, &action, nullptr);
+        FilterSystemCall(SYS_fsync, SECCOMP_RET_TRAP);
+        const std::string saved = TrySave(MakeList(10, 9), path);
+        return std::string(seen.Log, seen.Length) + saved;
+    });
+    EXPECT_EQ(report, "file before the rename; folder after the rename; saved");
 }

@@ -61,6 +61,7 @@ protected:
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
         services.ListWatcher = Watcher;
         services.VersionsFolder = Folder / "state";
+        services.Exit = [this] { ++Exits; };
         Form = std::make_unique<TfrmTodo>(std::move(services));
         Form->show();
         QApplication::processEvents();
@@ -112,5 +113,6 @@ protected:
     std::shared_ptr<IFileWatcher> Watcher; // none: the list file is not watched
     std::vector<std::string> Errors;
     std::vector<std::string> ToolTips;
+    int Exits = 0; // the program's way out asked for
     std::unique_ptr<TfrmTodo> Form;
 };

@@ -4,10 +4,12 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The to-do window as a screen reader finds it through Qt's accessibility interfaces, which the
@@ -140,5 +142,110 @@ TEST_F(TodoAccessibility, RowSelectedByTheScreenReaderBecomesCurrent)
         QTest::keyClicks(form.itemtext, "+");
         EXPECT_EQ(ItemNamed("C").Description, "+c");
         EXPECT_EQ(ItemNamed("A").Description, "a");
+    }
+}
+
+// A search that finds an item makes it the current row and gives the list the focus, so a screen
+// reader speaks the item, with its day as the row's description. One that finds nothing says so
+// in a box; a cancelled or empty one shows nothing.
+TEST_F(TodoAccessibility, SearchResultReachesTheScreenReader)
+{
+    const std::string content = ListFile(
+        { { "A", "3/14/24", "a", "" }, { "B", "3/15/24", "b", "" }, { "C", "3/15/24", "the needle", "" } });
+    TfrmTodo& form = Make(content);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.itemtext->setFocus();
+    Dialogs->InputAnswers = { QStringLiteral("needle") };
+    QTest::keyClick(form.itemtext, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.todobox);
+    EXPECT_EQ(form.todobox->currentRow(), 1);
+    EXPECT_EQ(form.todobox->SelectedRow(), 1);
+    QAccessibleInterface* row = Of(form.todobox)->child(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), "C");
+    EXPECT_EQ(row->text(QAccessible::Description), "Due Date: 3/15/24");
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_TRUE(Dialogs->Messages.empty());
+
+    for (const std::optional<QString>& answer : { std::optional<QString>(QStringLiteral("nowhere")),
+             std::optional<QString>(QString()), std::optional<QString>() }) {
+        Dialogs->InputAnswers = { answer };
+        QTest::keyClick(form.todobox, Qt::Key_F, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Dialogs->Messages, (std::vector<QString> { "No open item holds nowhere." }));
+    EXPECT_EQ(PickedDay(), "3/15/24");
+}
+
+// Rows say that they can be ticked, so an unticked one is "not checked"; the state follows a tick.
+TEST_F(TodoAccessibility, RowsAreCheckable)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    QAccessibleInterface* list = Of(form.todobox);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(list->child(row)->state().checkable) << row;
+        EXPECT_EQ(list->child(row)->state().checked, row == 1) << row;
+    }
+    form.todobox->setFocus();
+    QTest::keyClick(form.todobox, Qt::Key_Space);
+    EXPECT_TRUE(list->child(0)->state().checked);
+    EXPECT_TRUE(list->child(0)->state().checkable);
+}
+
+// Sooner and Later leave the focus on their button: the result, the item and its new day, is the
+// button's description while it keeps the focus, and goes once the focus leaves.
+TEST_F(TodoAccessibility, SoonerAndLaterTellWhereTheItemWent)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.butlater->setFocus();
+    QTest::keyClick(form.butlater, Qt::Key_Space);
+    EXPECT_EQ(Of(form.butlater)->text(QAccessible::Description), "A moved to 3/15/24");
+    QTest::keyClick(form.butlater, Qt::Key_Space);
+    EXPECT_EQ(Of(form.butlater)->text(QAccessible::Description), "A moved to 3/16/24");
+    QTest::keyClick(form.butlater, Qt::Key_Tab);
+    EXPECT_EQ(Of(form.butlater)->text(QAccessible::Description), "");
+
+    // On an empty day the view moves, and its day is told.
+    form.butsooner->setFocus();
+    form.todobox->SelectRow(-1);
+    form.datetime->SetDateTime(EncodeDate(2024, 4, 1));
+    form.RefreshList();
+    QTest::keyClick(form.butsooner, Qt::Key_Space);
+    EXPECT_EQ(Of(form.butsooner)->text(QAccessible::Description), "3/31/24");
+}
+
+// Each date the user gives the picker is a new value, so a screen reader speaks every one.
+TEST_F(TodoAccessibility, EachDateIsANewValue)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QAccessibleValueInterface* value = Of(form.datetime)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    form.datetime->setFocus(Qt::TabFocusReason);
+    form.datetime->setCurrentSection(QDateTimeEdit::DaySection);
+    std::vector<double> values { value->currentValue().toDouble() };
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(form.datetime, Qt::Key_Up);
+        values.push_back(value->currentValue().toDouble());
+    }
+    EXPECT_EQ(PickedDay(), "3/16/24");
+    EXPECT_LT(values[0], values[1]);
+    EXPECT_LT(values[1], values[2]);
+}
+
+// Always on Top is a checkable menu item whose state a screen reader reads either way.
+TEST_F(TodoAccessibility, AlwaysOnTopIsCheckable)
+{
+    TfrmTodo& form = Make();
+    QAccessibleInterface* menu = Of(form.FSystemMenu);
+    QAccessibleInterface* item = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name) == "Always on Top")
+            item = menu->child(i);
+    ASSERT_NE(item, nullptr);
+    for (bool on : { true, false }) {
+        form.SetStayOnTop(on);
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(item->state().checked, on);
     }
 }

@@ -54,6 +54,8 @@ TEST_F(TodoDayView, UserSelectionMakesTheRowCurrentWhileTheProgramsDoesNot)
     EXPECT_EQ(Editor(), "b");
 }
 
+// Sooner and Later move the selected item and the view with it, so the item stays selected and
+// current and a second press moves it again; on an empty day they move the view.
 TEST_F(TodoDayView, SoonerAndLaterMoveTheSelectedItemOrTheView)
 {
     struct TCase {
@@ -62,44 +64,50 @@ TEST_F(TodoDayView, SoonerAndLaterMoveTheSelectedItemOrTheView)
         TDateTime Picked;
         bool Later;
         std::string MovedSubject; // the item that moves; empty when only the view moves
-        const char* ItemDay; // where the moved item lands
-        const char* PickedAfter;
+        const char* ItemDay; // where the moved item lands, which the view shows
         std::vector<std::string> RowsAfter;
     };
     const TDateTime mar14 = EncodeDate(2024, 3, 14) + kNineThirty;
     const std::vector<TCase> cases = {
-        { "several items: the selected one leaves",
+        { "several items: the selected one leaves, the view follows it",
             { { "A", "3/14/24", "", "" }, { "B", "3/14/24", "", "" } }, mar14, true, "A", "3/15/24",
-            "3/14/24", { "B" } },
-        { "one item: the view follows it", { { "A", "3/14/24", "", "" } }, mar14, false, "A", "3/13/24",
-            "3/13/24", { "A" } },
-        { "one item onto a day with an earlier item",
-            { { "E", "3/15/24", "", "" }, { "A", "3/14/24", "", "" } }, mar14, true, "A", "3/15/24",
-            "3/15/24", { "E", "A" } },
-        { "empty day: the view moves", { { "A", "3/14/24", "", "" } }, EncodeDate(2024, 3, 20), false, "", "",
+            { "A" } },
+        { "one item", { { "A", "3/14/24", "", "" } }, mar14, false, "A", "3/13/24", { "A" } },
+        { "onto a day with an earlier item", { { "E", "3/15/24", "", "" }, { "A", "3/14/24", "", "" } },
+            mar14, true, "A", "3/15/24", { "E", "A" } },
+        { "empty day: the view moves", { { "A", "3/14/24", "", "" } }, EncodeDate(2024, 3, 20), false, "",
             "3/19/24", {} },
         { "across the month's end", { { "A", "3/31/24", "", "" } }, EncodeDate(2024, 3, 31), true, "A",
-            "4/1/24", "4/1/24", { "A" } },
+            "4/1/24", { "A" } },
         { "across the year's end", { { "A", "1/1/25", "", "" } }, EncodeDate(2025, 1, 1), false, "A",
-            "12/31/24", "12/31/24", { "A" } },
+            "12/31/24", { "A" } },
         { "leap day", { { "A", "2/28/24", "", "" } }, EncodeDate(2024, 2, 28), true, "A", "2/29/24",
-            "2/29/24", { "A" } },
+            { "A" } },
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        std::filesystem::remove(ListPath);
         TfrmTodo& form = Make(ListFile(c.Records));
         form.datetime->SetDateTime(c.Picked);
         form.RefreshList();
-        (c.Later ? form.butlater : form.butsooner)->click();
-        if (!c.MovedSubject.empty()) {
-            EXPECT_EQ(DayOf(ItemNamed(c.MovedSubject).StartDate), c.ItemDay);
-        }
-        EXPECT_EQ(PickedDay(), c.PickedAfter);
+        QPushButton* button = c.Later ? form.butlater : form.butsooner;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(PickedDay(), c.ItemDay);
         EXPECT_EQ(Rows(), c.RowsAfter);
-        if (!Rows().empty()) {
-            EXPECT_EQ(form.todobox->SelectedRow(), 0);
-            EXPECT_EQ(form.Items().FCurrentIndex, form.Items().IndexOfID(form.todobox->RowID(0)));
-        }
+        if (c.MovedSubject.empty())
+            continue;
+        EXPECT_EQ(DayOf(ItemNamed(c.MovedSubject).StartDate), c.ItemDay);
+        const int row = form.todobox->SelectedRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(form.todobox->RowText(row).toStdString(), c.MovedSubject);
+        EXPECT_EQ(form.todobox->currentRow(), row);
+        EXPECT_EQ(form.Items().Item(form.Items().FCurrentIndex).Subject, c.MovedSubject);
+
+        // The same item again, a day further.
+        const TDateTime before = ItemNamed(c.MovedSubject).StartDate;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(ItemNamed(c.MovedSubject).StartDate, before + (c.Later ? 1 : -1));
+        EXPECT_EQ(PickedDay(), DayOf(before + (c.Later ? 1 : -1)));
     }
 }
 
@@ -127,15 +135,14 @@ TEST_F(TodoDayView, PickerKeepsItsTimeWhenTheUserPicksAnotherDay)
     EXPECT_EQ(Rows(), (std::vector<std::string> { "A" }));
 }
 
-TEST_F(TodoDayView, AfterADropSoonerAndLaterMoveTheView)
+TEST_F(TodoDayView, AfterADropSoonerAndLaterMoveTheDroppedItem)
 {
     TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" }, { "B", "3/14/24", "", "" } }));
-    form.todoboxDragDrop(form.todobox, RowPoint(1));
-    ASSERT_EQ(form.todobox->SelectedRow(), -1);
+    form.todoboxDragDrop(form.todobox, RowPoint(1)); // A, selected, below B
 
     form.butlaterClick();
     EXPECT_EQ(PickedDay(), "3/15/24");
-    EXPECT_EQ(DayOf(ItemNamed("A").StartDate), "3/14/24");
+    EXPECT_EQ(DayOf(ItemNamed("A").StartDate), "3/15/24");
     EXPECT_EQ(DayOf(ItemNamed("B").StartDate), "3/14/24");
 }
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QMimeData>
+#include <algorithm>
 #include <filesystem>
 
 // Renaming, the description editor, its menu and its shortcuts, and moving rows.
@@ -240,13 +241,15 @@ TEST_F(TodoEditing, DropMovesTheRowAndTheDaysOrderWithIt)
         form.todoboxDragDrop(form.todobox, RowPoint(c.DropRow));
         EXPECT_EQ(Rows(), c.Rows);
         EXPECT_EQ(Subjects(), c.Items);
-        EXPECT_EQ(form.todobox->SelectedRow(), -1);
+        // The dragged row stays selected and current where it landed.
+        const int landed
+            = static_cast<int>(std::find(c.Rows.begin(), c.Rows.end(), current) - c.Rows.begin());
+        EXPECT_EQ(form.todobox->SelectedRow(), landed);
+        EXPECT_EQ(form.todobox->currentRow(), landed);
         EXPECT_EQ(form.Items().Item(form.Items().FCurrentIndex).Subject, current);
         for (int row = 0; row < form.todobox->count(); ++row)
             EXPECT_EQ(form.todobox->Checked(row), form.todobox->RowText(row) == "C");
 
-        form.headerSectionClick("Delete"); // nothing selected: nothing deleted
-        EXPECT_EQ(Subjects(), c.Items);
         QTest::keyClicks(form.itemtext, "+"); // the editor still edits the dragged item
         EXPECT_EQ(ItemNamed(current).Description, "+" + AsciiLowerCase(current));
 

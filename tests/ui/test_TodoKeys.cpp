@@ -3,6 +3,7 @@
 #include "StrParser.h"
 #include "TodoWindowFixture.h"
 
+#include <QCalendarWidget>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
@@ -159,6 +160,13 @@ TEST_F(TodoKeys, DeleteKeyDeletesARowInTheListOnly)
     form.datetime->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     EXPECT_EQ(Rows(), (TRows { "A", "C" }));
+
+    // Nor where the key has no use of its own, on Sooner and Later.
+    for (QWidget* button : { static_cast<QWidget*>(form.butsooner), static_cast<QWidget*>(form.butlater) }) {
+        button->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        EXPECT_EQ(Rows(), (TRows { "A", "C" })) << button->objectName().toStdString();
+    }
 }
 
 // Ctrl+Up and Ctrl+Down move the selected row as a drop on the row above or below would: the
@@ -221,7 +229,7 @@ TEST_F(TodoKeys, CtrlUpAndDownMoveTheSelectedRowAsADropDoes)
 }
 
 // The keys that move rows belong to the list: in the editor and the picker they do what they
-// do there, and with no row selected (after a drop) F2, Delete and Ctrl+Down do nothing.
+// do there, and with no row selected F2, Delete and Ctrl+Down do nothing.
 TEST_F(TodoKeys, RowKeysActOnlyOnASelectedRowOfTheList)
 {
     TfrmTodo& form = Make(kThreeToday);
@@ -237,9 +245,9 @@ TEST_F(TodoKeys, RowKeysActOnlyOnASelectedRowOfTheList)
     form.datetime->SetDateTime(picked);
     form.RefreshList();
 
-    form.todoboxDragDrop(form.todobox, RowPoint(2)); // A to the end; nothing selected after
+    form.todoboxDragDrop(form.todobox, RowPoint(2)); // A to the end
     ASSERT_EQ(Rows(), (TRows { "B", "C", "A" }));
-    ASSERT_EQ(form.todobox->SelectedRow(), -1);
+    form.todobox->SelectRow(-1);
     form.todobox->setFocus();
     for (Qt::Key key : { Qt::Key_F2, Qt::Key_Delete })
         QTest::keyClick(form.todobox, key);
@@ -385,6 +393,129 @@ TEST_F(TodoKeys, CtrlTabMovesTheFocusAlsoOutOfTheEditorWhichKeepsTab)
     }
     EXPECT_EQ(Subjects(), (TRows { "A", "X", "B", "C" }));
     EXPECT_EQ(PickedDay(), "3/14/24");
+}
+
+// In the date field Tab and Shift+Tab go to the next and previous control and Left and Right
+// through its parts; reached either way it starts on its first part, so Up changes the day.
+// Alt+Down and F4 open the calendar and Escape closes it, the date unchanged.
+TEST_F(TodoKeys, DateFieldKeysMoveOnAndOpenTheCalendar)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.datetime, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.todobox);
+    QTest::keyClick(form.todobox, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.datetime);
+    EXPECT_EQ(form.datetime->currentSection(), QDateTimeEdit::MonthSection); // m/d/yy starts with the month
+    // Right moves the caret, the part following it: past the month's digit to the day.
+    for (int i = 0; i < 3 && form.datetime->currentSection() != QDateTimeEdit::DaySection; ++i)
+        QTest::keyClick(form.datetime, Qt::Key_Right);
+    EXPECT_EQ(form.datetime->currentSection(), QDateTimeEdit::DaySection);
+    EXPECT_EQ(QApplication::focusWidget(), form.datetime);
+    QTest::keyClick(form.datetime, Qt::Key_Up);
+    EXPECT_EQ(PickedDay(), "3/15/24");
+    EXPECT_EQ(Rows(), (TRows { "X" }));
+    for (int i = 0; i < 4 && form.datetime->currentSection() != QDateTimeEdit::MonthSection; ++i)
+        QTest::keyClick(form.datetime, Qt::Key_Left);
+    EXPECT_EQ(form.datetime->currentSection(), QDateTimeEdit::MonthSection);
+    QTest::keyClick(form.datetime, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.butsooner);
+
+    for (auto [key, modifiers] :
+        { std::pair { Qt::Key_Down, Qt::AltModifier }, { Qt::Key_F4, Qt::NoModifier } }) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        form.datetime->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.datetime, key, modifiers);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << "no calendar opened";
+        EXPECT_NE(popup->findChild<QCalendarWidget*>(), nullptr);
+        EXPECT_EQ(PickedDay(), "3/15/24");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(PickedDay(), "3/15/24");
+    }
+}
+
+// The window's menu ends with Exit, the tray's way out, so a keyboard that cannot reach the tray
+// still can end the program.
+TEST_F(TodoKeys, WindowMenuHasExit)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.todobox->setFocus();
+    QTest::keyClick(form.todobox, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(form.FSystemMenu->isVisible());
+    QAction* last = form.FSystemMenu->actions().constLast();
+    EXPECT_EQ(last->text(), "E&xit");
+    QTest::keyClick(form.FSystemMenu, Qt::Key_X);
+    EXPECT_EQ(Exits, 0) << "the way out runs within the menu's own handling";
+    QTest::qWait(0);
+    EXPECT_EQ(Exits, 1);
+    EXPECT_FALSE(form.FSystemMenu->isVisible());
+}
+
+// After Ctrl+N the editor, reached by a key, starts with its placeholder selected: what is typed
+// takes its place. A description of the user's own is not selected.
+TEST_F(TodoKeys, TypingInTheNewItemsEditorReplacesItsPlaceholder)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.todobox->setFocus();
+    QTest::keyClick(form.todobox, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); // list to Later
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // Later to the editor
+    ASSERT_EQ(QApplication::focusWidget(), form.itemtext);
+    QTest::keyClicks(form.itemtext, "buy milk");
+    EXPECT_EQ(ItemNamed("<<new>>").Description, "buy milk");
+
+    form.butlater->setFocus();
+    QTest::keyClick(form.butlater, Qt::Key_Tab);
+    QTest::keyClicks(form.itemtext, "!");
+    EXPECT_EQ(ItemNamed("<<new>>").Description, "buy milk!");
+}
+
+// A box keeps the keyboard: the window it blocks, activated by a click on it, hands the keyboard
+// back to the box, and keys go to the box, never to the window.
+TEST_F(TodoKeys, BlockedWindowActivatedGivesTheKeyboardToTheBox)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (bool windowModal : { true, false }) {
+        SCOPED_TRACE(windowModal ? "window-modal box" : "application-modal box");
+        QDialog box(windowModal ? &form : nullptr);
+        box.setWindowModality(windowModal ? Qt::WindowModal : Qt::ApplicationModal);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        form.activateWindow(); // as the window manager does for a click on the window
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 1000));
+        QTest::keyClick(form.todobox, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(Rows(), (TRows { "A", "B", "C" }));
+        box.close();
+    }
+}
+
+// The list with the focus is framed in the palette's highlight colour, clear of the selected row;
+// without the focus it has no such frame.
+TEST_F(TodoKeys, ListWithTheFocusIsFramedInTheHighlightColour)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QColor highlight = form.todobox->palette().color(QPalette::Active, QPalette::Highlight);
+    QWidget* rows = form.todobox->viewport();
+    const auto framed = [&] {
+        const QImage picture = rows->grab().toImage();
+        const int dpr = static_cast<int>(picture.devicePixelRatio());
+        // The left edge beside the last row, and the bottom edge below the rows.
+        const QPoint left(0, (2 * TTodoListBox::kRowHeight + 7) * dpr);
+        const QPoint bottom(rows->width() / 2 * dpr, picture.height() - 1);
+        return picture.pixelColor(left) == highlight && picture.pixelColor(bottom) == highlight;
+    };
+    form.itemtext->setFocus();
+    EXPECT_FALSE(framed());
+    form.todobox->setFocus();
+    EXPECT_TRUE(framed());
 }
 
 // The toolbar's tooltips name each command's key.

@@ -180,9 +180,13 @@ TEST_F(TodoLifeCycle, AlwaysOnTopFollowsItsStateTable)
     TfrmTodo& form = Make();
     const QPoint place = form.pos();
     ASSERT_NE(form.FAlwaysOnTopItem, nullptr);
-    EXPECT_EQ(form.FSystemMenu->actions().size(), 2);
+    // Always on Top, then the program's Exit.
+    ASSERT_EQ(form.FSystemMenu->actions().size(), 4);
     EXPECT_TRUE(form.FSystemMenu->actions()[0]->isSeparator());
+    EXPECT_EQ(form.FSystemMenu->actions()[1], form.FAlwaysOnTopItem);
     EXPECT_EQ(form.FAlwaysOnTopItem->text(), "Always on &Top");
+    EXPECT_TRUE(form.FSystemMenu->actions()[2]->isSeparator());
+    EXPECT_EQ(form.FSystemMenu->actions()[3]->text(), "E&xit");
 
     struct TState {
         bool StayOnTop;

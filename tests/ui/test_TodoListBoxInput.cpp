@@ -71,10 +71,29 @@ TEST_F(TodoListBoxInput, GesturesThatAreNoClickLeaveTheSelectionAndTheCurrentIte
         EXPECT_EQ(ItemNamed("A").Description, "+a");
         QTest::mouseClick(form.butlater, Qt::LeftButton);
         EXPECT_EQ(DayOf(ItemNamed("A").StartDate), "3/15/24");
-        EXPECT_EQ(Rows(), (std::vector<std::string> { "B", "C" }));
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "A" })); // the view follows the item moved
         EXPECT_EQ(ItemNamed("B").Description, "b");
         EXPECT_EQ(DayOf(ItemNamed("B").StartDate), "3/14/24");
     }
+}
+
+// Ticking another row's box leaves the selected item in the editor as it was, caret and undo
+// history too: nothing shows that item afresh.
+TEST_F(TodoListBoxInput, TickingAnotherRowsBoxLeavesTheEditorAlone)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    form.itemtext->setFocus();
+    QTest::keyClick(form.itemtext, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form.itemtext, "1");
+    QTest::mouseClick(form.todobox->viewport(), Qt::LeftButton, {}, form.todobox->CheckBoxRect(1).center());
+    ASSERT_TRUE(ItemNamed("B").Completed);
+    EXPECT_EQ(form.todobox->SelectedRow(), 0);
+    form.itemtext->setFocus();
+    QTest::keyClicks(form.itemtext, "2");
+    EXPECT_EQ(ItemNamed("A").Description, "a12");
+    QTest::keyClick(form.itemtext, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form.itemtext, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ItemNamed("A").Description, "a");
 }
 
 // The gestures that do raise the click select the row under them and make its item current.
