@@ -13,6 +13,7 @@ and what reaches the root window through Xlib by ctypes (RootMessages).
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -75,6 +76,13 @@ def _die_with_parent():
     libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
+def _die_with_parent_leaving_core():
+    # The program under test: a crash leaves a core in its working folder, which a failed
+    # scenario keeps among its logs (when the system's core pattern is a plain file name).
+    _die_with_parent()
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
 class Processes:
     """Everything a scenario starts; stop_all() ends it in reverse order of starting."""
 
@@ -82,7 +90,7 @@ class Processes:
         self.log_dir = log_dir
         self.started = []  # (name, Popen)
 
-    def spawn(self, name, argv, env, cwd=None, pass_fds=()):
+    def spawn(self, name, argv, env, cwd=None, pass_fds=(), core=False):
         log = open(os.path.join(self.log_dir, f"{name}.log"), "ab")
         try:
             proc = subprocess.Popen(
@@ -94,7 +102,7 @@ class Processes:
                 stderr=subprocess.STDOUT,
                 start_new_session=True,
                 pass_fds=pass_fds,
-                preexec_fn=_die_with_parent,
+                preexec_fn=_die_with_parent_leaving_core if core else _die_with_parent,
             )
         finally:
             log.close()
@@ -354,7 +362,7 @@ class Desktop(Session):
     # -- the program ---------------------------------------------------------------------------
 
     def start_program(self, program, args=(), name="listamo", env=None):
-        return self.procs.spawn(name, [program, *args], env or self.env, cwd=self.work)
+        return self.procs.spawn(name, [program, *args], env or self.env, cwd=self.work, core=True)
 
     def program_processes(self, program):
         """Pids of the program running in this desktop (by executable and this runtime folder)."""
