@@ -149,17 +149,8 @@ def no_boxes(findings, app, what):
     findings.check(not boxes, f"{what}: boxes open: {boxes}")
 
 
-@scenario
-def x_server_killed(app, desk):
-    """An item added and described, then the X server is killed 2.5 s later (a logout without a
-    session manager): the program ends, and the list file holds what was typed."""
-    app.write_list([record("Call Anna", today(), "about Sunday")])
-    proc = app.start()
-    window = app.wait_window()
-    app.wait_rows(window, 1)
-    add_item(app, window, "Buy milk", "Two litres")
-    time.sleep(2.5)
-
+def kill_display(desk):
+    """Kills the desktop's X server (SIGKILL), as a session that ends without asking does."""
     # The server of this desktop's display: a number tried first and found taken left a server
     # of its own in the list, already ended.
     number = desk.display.lstrip(":")
@@ -173,14 +164,51 @@ def x_server_killed(app, desk):
         if os.path.exists(leftover):
             os.remove(leftover)
     desk.display = None
-    findings = Findings()
+
+
+def wait_end(findings, app, proc, what):
     try:
         rc = app.wait_exit(proc, timeout=10)
-        print(f"the program ended with exit code {rc} when the X server went")
+        print(f"{what}: the program ended with exit code {rc}", flush=True)
     except Failure as e:
-        findings.check(False, f"{e} after the X server was killed; its threads:\n{backtrace(proc.pid)}")
+        findings.check(False, f"{what}: {e}; its threads:\n{backtrace(proc.pid)}")
+
+
+SIGNAL_AND_DISPLAY_TRIALS = 3
+
+
+@scenario
+def x_server_killed(app, desk):
+    """An item added and described, then the X server is killed 2.5 s later (a logout without a
+    session manager): the program ends, and the list file holds what was typed. Then, on desktops
+    of their own, an item typed and at once SIGTERM and the X server's end together, a few times:
+    each time the file holds it."""
+    findings = Findings()
+    app.write_list([record("Call Anna", today(), "about Sunday")])
+    proc = app.start()
+    window = app.wait_window()
+    app.wait_rows(window, 1)
+    add_item(app, window, "Buy milk", "Two litres")
+    time.sleep(2.5)
+    kill_display(desk)
+    wait_end(findings, app, proc, "the X server killed")
     expected = [item("Call Anna", "about Sunday"), item("Buy milk", "Two litres")]
     findings.wait_items(app, app.path("todo.txt"), expected, 2, "the list after the X server was killed")
+
+    for trial in range(1, SIGNAL_AND_DISPLAY_TRIALS + 1):
+        with Desktop(f"{desk.name}-signal-{trial}", desk.out_dir) as other:
+            copy = Listamo(other, app.program)
+            copy.write_list([record("Call Anna", today(), "about Sunday")])
+            proc = copy.start()
+            window = copy.wait_window()
+            copy.wait_rows(window, 1)
+            typed = item(f"Typed at the end ({trial})", "just now")
+            add_item(copy, window, typed[0], typed[2])
+            proc.send_signal(signal.SIGTERM)
+            kill_display(other)
+            what = f"trial {trial}: SIGTERM and the X server's end together"
+            wait_end(findings, copy, proc, what)
+            findings.wait_items(copy, copy.path("todo.txt"), [item("Call Anna", "about Sunday"), typed], 2, what)
     findings.end()
 
 

@@ -6,7 +6,7 @@ on a static 127.0.0.1 port, knows the other by its address, and serves its REST 
 with a key of its own. Both share one folder, watched for changes with a short delay; the scenarios
 also ask for a scan through the API so that nothing waits on the watcher.
 
-scenarios.py runs the scenario here like its own.
+scenarios.py runs the scenarios here like its own.
 """
 
 import json
