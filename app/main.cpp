@@ -11,8 +11,9 @@
 #include "QuitFilter.h"
 #include "ShowKey.h"
 #include "SignalWatcher.h"
-#include "StateFolder.h"
 #include "Startup.h"
+#include "StateFiles.h"
+#include "StateFolder.h"
 #include "SystemLocale.h"
 #include "TrayIcon.h"
 #include "WindowActivation.h"
@@ -124,7 +125,9 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     TTodoServices services;
     services.Clock = systemNow;
     services.DateFormat = SystemDateFormat();
+    services.OtherDateFormats = KnownDateFormats();
     services.Stores = QtSettingsStoreFactory();
+    services.NoticeFile = PendingNoticeFile();
     services.Dialogs = std::make_shared<TQtTodoDialogs>();
     services.SetTrayToolTip = [&frmTray](const std::string& text) { frmTray.tray->SetToolTip(text); };
     services.ListWatcher = std::make_shared<TQtFileWatcher>();

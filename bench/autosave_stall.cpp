@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     typing.start();
     app.exec();
     const bool saved = ModifiedNs(path) != before;
-    std::printf("{\"baseline_ms\": %lld, \"stall_ms\": %lld, \"saved\": %s}\n", static_cast<long long>(baselineGap),
-        static_cast<long long>(saveGap), saved ? "true" : "false");
+    std::printf("{\"baseline_ms\": %lld, \"stall_ms\": %lld, \"saved\": %s}\n",
+        static_cast<long long>(baselineGap), static_cast<long long>(saveGap), saved ? "true" : "false");
     return saved ? 0 : 1;
 }

@@ -192,6 +192,14 @@ void TDateText::AppendText(std::string& out, TDateTime value) const
     int y = 0;
     unsigned m = 0, d = 0;
     DecodeDate(value, y, m, d);
+    // Only years of the window read back from two digits; the clock is read for those formats only.
+    bool longYear = false;
+    for (const TPart& part : FParts)
+        if (part.Kind == TPart::ShortYear) {
+            const int first = CurrentYear() - 50;
+            longYear = y < first || y >= first + 100;
+            break;
+        }
     // Built on the stack and appended in one go; a part writes at most 10 bytes.
     char buffer[128];
     char* p = buffer;
@@ -208,7 +216,8 @@ void TDateText::AppendText(std::string& out, TDateTime value) const
             p = PutNumber(p, m, part.Value);
             break;
         case TPart::ShortYear:
-            p = PutNumber(p, static_cast<unsigned>(y % 100), part.Value);
+            p = longYear ? PutNumber(p, static_cast<unsigned>(y), 4)
+                         : PutNumber(p, static_cast<unsigned>(y % 100), part.Value);
             break;
         case TPart::LongYear:
             p = PutNumber(p, static_cast<unsigned>(y), part.Value);
@@ -237,21 +246,7 @@ TDateTime TDateText::Parse(const std::string& text) const
     return value;
 }
 
-void TDateText::ReadAlsoIn(const TDateFormat& earlier)
-{
-    if (DateFormatText(earlier) == DateFormatText(FFormat))
-        FEarlier.reset();
-    else
-        FEarlier = std::make_shared<const TDateText>(earlier, FClock);
-}
-
 bool TDateText::TryParse(std::string_view text, int currentYear, TDateTime& value) const
-{
-    return TryParseOwn(text, currentYear, value)
-        || (FEarlier && FEarlier->TryParseOwn(text, currentYear, value));
-}
-
-bool TDateText::TryParseOwn(std::string_view text, int currentYear, TDateTime& value) const
 {
     size_t p = 0;
     const auto skipBlanks = [&] {

@@ -37,7 +37,9 @@ class TDateText {
 public:
     TDateText(TDateFormat format, TClock clock);
 
-    // The date part only, in the short date format.
+    // The date part only, in the short date format. A two-digit year that would read back in
+    // another century (outside the fifty-year window around the current year) is written with
+    // four digits, which always read as written.
     std::string Format(TDateTime value) const;
     // Appends Format(value) to out.
     void AppendText(std::string& out, TDateTime value) const;
@@ -47,9 +49,6 @@ public:
     // read from the clock once by the caller.
     bool TryParse(std::string_view text, int currentYear, TDateTime& value) const;
     int CurrentYear() const;
-    // A date that does not read in this format is read in `earlier` too: the format a list was
-    // saved with before the user's locale changed. Dates are still written in this one only.
-    void ReadAlsoIn(const TDateFormat& earlier);
 
     const TDateFormat& DateFormat() const { return FFormat; }
     TDateTime Now() const { return FClock(); }
@@ -63,11 +62,8 @@ private:
         char Value; // the minimum number of digits, or the literal character
     };
 
-    bool TryParseOwn(std::string_view text, int currentYear, TDateTime& value) const;
-
     TDateFormat FFormat;
     TClock FClock;
-    std::shared_ptr<const TDateText> FEarlier;
     TOrder FOrder;
     std::vector<TPart> FParts;
 };

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,8 +168,9 @@ TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTod
     return merged;
 }
 
-TListSync::TListSync(TDateText dates, std::string versionsFolder)
+TListSync::TListSync(TDateText dates, std::string versionsFolder, TReader reader)
     : FDates(std::move(dates))
+    , FReader(std::move(reader))
     , FKeepVersions(!versionsFolder.empty())
     , FVersions(std::move(versionsFolder))
 {
@@ -194,8 +195,9 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
 
 bool TListSync::NeedsLook(const std::string& path) const
 {
-    return !path.empty() && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
-               || !FindConflictCopies(path).empty());
+    return !path.empty()
+        && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
+            || !FindConflictCopies(path).empty());
 }
 
 TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string* error) const
@@ -203,7 +205,7 @@ TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string*
     TTodoList list;
     whole = false;
     try {
-        const TLoadResult read = LoadFromFile(list, path, FDates);
+        const TLoadResult read = FReader ? FReader(list, path) : LoadFromFile(list, path, FDates);
         whole = read == TLoadResult::Loaded || read == TLoadResult::NoFile;
     } catch (const std::exception& failure) {
         if (error != nullptr)
@@ -283,7 +285,8 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 // A file system mounted over the folder since holds another list altogether:
                 // none of the list's items were ever in it.
                 const bool sameFolder = FolderDevice(path) == FBase.Device;
-                TMergeResult merge = MergeLists(sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
+                TMergeResult merge = MergeLists(
+                    sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
                     Records(list), Records(theirs));
                 Count(merge, result);
                 current = std::move(merge.Items);

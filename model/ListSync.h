@@ -7,6 +7,7 @@
 #include "ListVersions.h"
 #include "TodoList.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,13 @@ struct TSyncResult {
 // Not for two threads at once; one save at a time may run on a thread of its own.
 class TListSync {
 public:
+    // Reads a list file into a list, as a load does.
+    using TReader = std::function<TLoadResult(TTodoList& list, const std::string& path)>;
+
     // versionsFolder: where recent versions of each list are kept, outside any synced folder;
-    // empty keeps none.
-    TListSync(TDateText dates, std::string versionsFolder);
+    // empty keeps none. reader: how other writers' versions are read; none reads them in the
+    // dates' format.
+    TListSync(TDateText dates, std::string versionsFolder, TReader reader = {});
 
     // After the window loaded the file at path into items (complete: read to its end).
     void Loaded(const std::string& path, const TTodoList& items, bool complete);
@@ -81,6 +86,7 @@ private:
     void KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind);
 
     TDateText FDates;
+    TReader FReader;
     bool FKeepVersions;
     TListVersions FVersions;
     TListFileHistory FHistory;

@@ -18,6 +18,12 @@ public:
     // Raises ERegistryException "Failed to set data for '%s'".
     virtual void WriteString(const std::string& name, const std::string& value) = 0;
     virtual void CloseKey() = 0;
+    // Opens the key for reading only, for a store that cannot be written; false when it cannot
+    // be read either.
+    virtual bool OpenKeyToRead(const std::string&) { return false; }
+    // Why the last operation failed, naming where the store is ("<path>: <reason>"); empty when
+    // the store cannot tell.
+    virtual std::string Problem() const { return {}; }
 };
 
 using TStoreFactory = std::function<std::unique_ptr<ISettingsStore>()>;

@@ -77,8 +77,8 @@ void TTodoList::Insert(int32_t p, TTodoItem item)
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(offset), std::move(item));
     ++FCount;
     if (items.size() > 2 * kChunkSize) {
-        auto back = std::make_shared<TChunk>(std::make_move_iterator(items.begin() + kChunkSize),
-            std::make_move_iterator(items.end()));
+        auto back = std::make_shared<TChunk>(
+            std::make_move_iterator(items.begin() + kChunkSize), std::make_move_iterator(items.end()));
         items.erase(items.begin() + kChunkSize, items.end());
         FChunks.insert(FChunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(back));
         FStarts.insert(FStarts.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, 0);

@@ -18,8 +18,7 @@ TQtFileWatcher::TQtFileWatcher()
         QObject::connect(FMounts.get(), &QSocketNotifier::activated, FMounts.get(), [this] {
             char block[4096];
             ::lseek(FMountsFile, 0, SEEK_SET);
-            while (::read(FMountsFile, block, sizeof block) > 0) {
-            }
+            while (::read(FMountsFile, block, sizeof block) > 0) { }
             Changed(true);
         });
     }

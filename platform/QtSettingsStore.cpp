@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,40 @@ QByteArray TypedValue(const QString& fileName, const std::string& name)
     return found;
 }
 
+std::string Described(const QString& path, const std::string& reason)
+{
+    return QFile::encodeName(path).toStdString() + ": " + reason;
+}
+
+// Why the settings file cannot be written, as the system says it: its folder cannot be made,
+// the file cannot be opened for writing, or the folder, where the file is replaced, cannot be
+// written. Trying makes the folder and an empty file, as writing the settings would.
+std::string WhyNotWritable(const QString& fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folderBytes.toStdString(), error);
+    if (error && !std::filesystem::exists(folderBytes.toStdString()))
+        return Described(folder, error.message());
+    const int file = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0)
+        return Described(fileName, std::strerror(errno));
+    ::close(file);
+    if (::access(folderBytes.constData(), W_OK) != 0)
+        return Described(folder, std::strerror(errno));
+    return Described(fileName, "cannot be written");
+}
+
+std::string WhyNotReadable(const QString& fileName)
+{
+    const int file = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return Described(fileName, std::strerror(errno));
+    ::close(file);
+    return Described(fileName, "cannot be read");
+}
+
 } // namespace
 
 TQtSettingsStore::TQtSettingsStore() = default;
@@ -63,8 +102,10 @@ bool TQtSettingsStore::OpenKey(const std::string& key, bool canCreate)
         return false;
     auto settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
     // Creates the folder when it is missing, and tries a file beside the settings file.
-    if (!settings->isWritable())
+    if (!settings->isWritable()) {
+        FProblem = WhyNotWritable(fileName);
         return false;
+    }
     FSettings = std::move(settings);
     return true;
 }
@@ -76,8 +117,10 @@ std::string TQtSettingsStore::ReadString(const std::string& name)
     const QVariant value = FSettings->value(QString::fromStdString(name));
     // A file edited by hand may hold a line Qt cannot read, or a byte-order mark, which it takes
     // for such a line: the values it could read stand. Only a file it cannot read at all fails.
-    if (FSettings->status() == QSettings::AccessError)
+    if (FSettings->status() == QSettings::AccessError) {
+        FProblem = WhyNotReadable(FSettings->fileName());
         throw ERegistryException(GetDataFailedMessage(name));
+    }
     QByteArray bytes;
     if (!value.isValid())
         return {};
@@ -107,8 +150,23 @@ void TQtSettingsStore::WriteString(const std::string& name, const std::string& v
     const QSettings::Status status = FSettings->status();
     if (status == QSettings::AccessError
         || (status == QSettings::FormatError
-            && QSettings(FSettings->fileName(), QSettings::IniFormat).value(key) != bytes))
+            && QSettings(FSettings->fileName(), QSettings::IniFormat).value(key) != bytes)) {
+        FProblem = WhyNotWritable(FSettings->fileName());
         throw ERegistryException(SetDataFailedMessage(name));
+    }
+}
+
+bool TQtSettingsStore::OpenKeyToRead(const std::string& key)
+{
+    CloseKey();
+    const QString fileName = FileName();
+    if (key != kSettingsKey || !QFileInfo(fileName).isFile())
+        return false;
+    auto settings = std::make_unique<QSettings>(fileName, QSettings::IniFormat);
+    if (settings->status() == QSettings::AccessError)
+        return false;
+    FSettings = std::move(settings);
+    return true;
 }
 
 void TQtSettingsStore::CloseKey()

@@ -20,12 +20,16 @@ public:
     std::string ReadString(const std::string& name) override;
     void WriteString(const std::string& name, const std::string& value) override;
     void CloseKey() override;
+    // An existing file that Qt can read.
+    bool OpenKeyToRead(const std::string& key) override;
+    std::string Problem() const override { return FProblem; }
 
     // Where the settings file is, as the environment now says.
     static QString FileName();
 
 private:
     std::unique_ptr<QSettings> FSettings;
+    std::string FProblem;
 };
 
 TStoreFactory QtSettingsStoreFactory();

@@ -1,6 +1,8 @@
 #include "SystemLocale.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -63,4 +65,29 @@ TDateFormat SystemDateFormat()
             return DateFormatForLocale(name);
     }
     return TDateFormat();
+}
+
+const std::vector<TDateFormat>& KnownDateFormats()
+{
+    static const std::vector<TDateFormat> formats = [] {
+        std::map<std::string, std::pair<int, TDateFormat>> used;
+        for (const QLocale& locale :
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const TDateFormat format = DateFormatFromQtPattern(locale.dateFormat(QLocale::ShortFormat));
+            auto& entry = used.try_emplace(DateFormatText(format), 0, format).first->second;
+            ++entry.first;
+        }
+        std::vector<std::pair<int, TDateFormat>> byUse;
+        for (const auto& [text, entry] : used)
+            byUse.push_back(entry);
+        std::stable_sort(
+            byUse.begin(), byUse.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // The ISO form, then the program's own default, which lists without a locale are in.
+        std::vector<TDateFormat> all { { "yyyy/mm/dd", '-' }, TDateFormat() };
+        for (const auto& entry : byUse)
+            if (DateFormatText(entry.second) != DateFormatText(TDateFormat()))
+                all.push_back(entry.second);
+        return all;
+    }();
+    return formats;
 }

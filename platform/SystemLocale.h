@@ -3,6 +3,7 @@
 #include "DateText.h"
 
 #include <QString>
+#include <vector>
 
 // The user's short date format and date separator, from the locale that decides how times and
 // dates are written: LC_ALL, else LC_TIME, else LANG, as the C library reads them, so that a
@@ -20,3 +21,8 @@ TDateFormat DateFormatForLocale(const QString& localeName);
 // back (names of months or days, quoted text elsewhere, several kinds of separator, anything else
 // beyond ASCII) gives the default.
 TDateFormat DateFormatFromQtPattern(const QString& pattern);
+
+// The numeric short date formats a list from elsewhere may be written in: the ISO form
+// (yyyy-mm-dd) first, the default "m/d/yy" next, then those of every locale the toolkit knows,
+// the most used first.
+const std::vector<TDateFormat>& KnownDateFormats();

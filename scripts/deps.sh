@@ -13,6 +13,7 @@ LISTAMO_PACKAGES=(
   syncthing
   fonts-liberation2 desktop-file-utils hyperfine python3 time
   libqt6svg6 git dpkg-dev debhelper lintian appstream man-db groff-base
+  locales
 )
 
 listamo_install_deps() {

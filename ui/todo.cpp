@@ -2,14 +2,18 @@
 
 #include "AboutForm.h"
 #include "AppMessageHook.h"
+#include "CarriedText.h"
 #include "DatePicker.h"
 #include "DateTimeParts.h"
 #include "DayView.h"
 #include "DesktopLook.h"
+#include "FileDateFormat.h"
 #include "Guard.h"
 #include "HeaderSections.h"
 #include "ListFile.h"
 #include "LoadPath.h"
+#include "NoticeLine.h"
+#include "PendingNotices.h"
 #include "PlaceholderSelection.h"
 #include "ScreenFit.h"
 #include "SpokenResult.h"
@@ -287,6 +291,8 @@ void TfrmTodo::CreateControls()
     layout->setSpacing(0);
     layout->addWidget(header);
     layout->addWidget(splitter, 1);
+    FNotice = new TNoticeLine(this);
+    layout->addWidget(FNotice);
 
     setTabOrder(itemtext, butsooner);
     setTabOrder(butsooner, datetime);
@@ -379,11 +385,12 @@ void TfrmTodo::FormCreate()
             QCoreApplication::postEvent(this, new TSysCommandEvent(IDM_ALWAYS_ON_TOP));
         });
         datetime->SetDateTime(FDates.Now());
-        FLoadPath = ReadLoadPath(FServices.Stores);
-        TDateFormat saved;
-        if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores), saved))
-            FDates.ReadAlsoIn(saved); // the list may hold dates from before a change of locale
-        FSync = std::make_unique<TListSync>(FDates, FServices.VersionsFolder);
+        for (const std::string& notice : TakeNotices(FServices.NoticeFile))
+            FNotice->Tell(QString::fromUtf8(notice));
+        std::string problem;
+        FLoadPath = ReadLoadPath(FServices.Stores, &problem);
+        TellSettingsProblem(problem);
+        FSync = MakeListSync();
         if (FileExists(FLoadPath)) {
             LoadFromFile(FLoadPath);
             RefreshList();
@@ -471,7 +478,7 @@ void TfrmTodo::FormClose()
     RefreshList();
     const std::string summary = DaySummary(FItems, FDates, datetime->DateTime());
     if (FServices.SetTrayToolTip)
-        FServices.SetTrayToolTip(summary);
+        FServices.SetTrayToolTip(FEncoding == TListEncoding::Utf8 ? summary : Windows1252ToUtf8(summary));
     StoreAndSave();
 }
 
@@ -479,7 +486,9 @@ void TfrmTodo::StoreAndSave()
 {
     if (FLoadPath.empty())
         return;
-    StoreLoadPath(FServices.Stores, FLoadPath);
+    std::string problem;
+    StoreLoadPath(FServices.Stores, FLoadPath, &problem);
+    TellSettingsProblem(problem);
     SaveNow(FLoadPath);
 }
 
@@ -613,7 +622,7 @@ void TfrmTodo::RefreshList()
     todobox->hide(); // rebuilt out of sight, drawn once
     for (int32_t p : ItemsOfDay(FItems, FDates, datetime->DateTime())) {
         const TTodoItem& item = FItems.Item(p);
-        todobox->AddRow(ToQString(item.Subject), item.ID, item.Completed);
+        todobox->AddRow(ToQString(item.Subject, FEncoding), item.ID, item.Completed);
     }
     todobox->SetDayText(ToQString(FDates.Format(datetime->DateTime())));
     todobox->show();
@@ -647,7 +656,7 @@ void TfrmTodo::ShowCurrentItem()
 void TfrmTodo::ShowItem(const TTodoItem& item)
 {
     SetEditorText(item.Description);
-    todobox->SetHint(ToQString(ReplaceAll("\t", "   ", item.Description)));
+    todobox->SetHint(ToQString(ReplaceAll("\t", "   ", item.Description), FEncoding));
 }
 
 void TfrmTodo::SetCurrentIndex(int32_t index)
@@ -662,17 +671,17 @@ void TfrmTodo::SetEditorText(const std::string& text)
 {
     // What the program puts into the editor is not an edit of the item.
     QScopedValueRollback byProgram(FSettingEditor, true);
-    itemtext->setPlainText(ToQString(text));
+    itemtext->setPlainText(ToQString(text, FEncoding));
 }
 
-std::string TfrmTodo::EditorText() const
+std::string TfrmTodo::EditorText(bool* carried)
 {
     // The raw text keeps no-break spaces. Its paragraph breaks (Enter, a pasted CR or LF) and
     // line breaks (Shift+Enter) are all the description's CR LF, which other tools read as lines.
     QString text = itemtext->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return ToBytes(text);
+    return ListBytes(text, carried);
 }
 
 void TfrmTodo::todoboxClick()
@@ -752,6 +761,7 @@ void TfrmTodo::LoadFromFile(const std::string& path)
     // Read apart first: what the file held is the version later saves merge with.
     TTodoList read;
     read.FNextID = FItems.FNextID;
+    const int32_t before = FItems.Count();
     const auto take = [&](bool complete) {
         if (FItems.Count() == 0) {
             const int32_t current = FItems.FCurrentIndex;
@@ -762,11 +772,23 @@ void TfrmTodo::LoadFromFile(const std::string& path)
                 FItems.Append(item);
             FItems.FNextID = read.FNextID;
         }
+        FEncoding = EncodingAfterLoad(FItems, before, FEncoding);
         FSync->Loaded(path, read, complete);
     };
     TLoadResult result = TLoadResult::NoFile;
+    TFileDateFormat taken;
     try {
-        result = ::LoadFromFile(read, path, FDates);
+        // The dates of the whole file in the one format it was written in.
+        TDateFormatCandidates formats { std::nullopt, FServices.DateFormat, FServices.OtherDateFormats };
+        TDateFormat stored;
+        if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores, path), stored))
+            formats.Stored = stored;
+        result = LoadInFileDateFormat(read, path, formats, FServices.Clock, taken);
+        if (!taken.AlsoReads.empty())
+            FNotice->Tell(
+                QStringLiteral("The dates of \"%1\" also read as other days in %2; they were read as %3.")
+                    .arg(ToQString(path), QString::fromStdString(DateFormatText(taken.AlsoReads.front())),
+                        QString::fromStdString(DateFormatText(taken.Format))));
     } catch (...) {
         take(false);
         throw;
@@ -796,6 +818,21 @@ void TfrmTodo::SaveToFile(const std::string& path)
     SaveNow(path);
 }
 
+std::unique_ptr<TListSync> TfrmTodo::MakeListSync() const
+{
+    // Another writer's version is read as a load reads: the whole file in the one date format
+    // it was written in.
+    TDateFormatCandidates formats { std::nullopt, FServices.DateFormat, FServices.OtherDateFormats };
+    TDateFormat stored;
+    if (DateFormatFromText(ReadSavedDateFormat(FServices.Stores, FLoadPath), stored))
+        formats.Stored = stored;
+    return std::make_unique<TListSync>(FDates, FServices.VersionsFolder,
+        [formats, clock = FServices.Clock](TTodoList& list, const std::string& path) {
+            TFileDateFormat taken;
+            return LoadInFileDateFormat(list, path, formats, clock, taken);
+        });
+}
+
 void TfrmTodo::MarkModified()
 {
     FModified = true;
@@ -817,7 +854,8 @@ void TfrmTodo::StartSave()
     // and the save follows after that.
     if (QWidget* box = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(box))
-            connect(dialog, &QDialog::finished, FSaveTimer, qOverload<>(&QTimer::start), Qt::SingleShotConnection);
+            connect(dialog, &QDialog::finished, FSaveTimer, qOverload<>(&QTimer::start),
+                Qt::SingleShotConnection);
         return;
     }
     if (FLoadPath.empty())
@@ -874,6 +912,12 @@ void TfrmTodo::SaveNow(const std::string& path)
     run.ChangeCount = FChangeCount;
     run.OwnChanges = true;
     run.Path = path;
+    // A text read from a file of another tool may hold what the file cannot carry.
+    if (CarryTexts(FItems, FDates) > 0) {
+        TellCarried();
+        RefreshList();
+    }
+    run.Saved = FItems;
     run.Result = FSync->Save(path, FItems, true);
     TakeSaveResult(run);
     FUnshownSaveError.clear();
@@ -894,9 +938,9 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         const int cursor = itemtext->textCursor().position();
         FItems = caughtUp ? *run.Result.List : MergeIntoList(run.Saved, FItems, *run.Result.List);
         RefreshList();
-        const int row = selectedID >= 0
-            ? RowWhere(*todobox, FItems, [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
-            : -1;
+        const int row = selectedID >= 0 ? RowWhere(*todobox, FItems,
+                            [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
+                                        : -1;
         if (row >= 0) {
             todobox->SelectRow(row);
             ShowCurrentItem();
@@ -914,8 +958,11 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         setWindowTitle(QStringLiteral("To do: ") + ToQString(run.Path));
     // The file holds the list in this format now, written or already as it would be written:
     // the next start reads its dates also when the locale has changed by then.
-    if (run.Result.Written || run.OwnChanges)
-        StoreSavedDateFormat(FServices.Stores, DateFormatText(FDates.DateFormat()));
+    if (run.Result.Written || run.OwnChanges) {
+        std::string problem;
+        StoreSavedDateFormat(FServices.Stores, run.Path, DateFormatText(FDates.DateFormat()), &problem);
+        TellSettingsProblem(problem);
+    }
     TellMergeConflicts(run.Result);
     if (!run.Result.ReadError.empty())
         ShowError(run.Result.ReadError);
@@ -948,12 +995,13 @@ void TfrmTodo::TellMergeConflicts(const TSyncResult& result)
         names += names.empty() ? "" : ", ";
         names += subject;
     }
-    const QString notice = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
+    const QString notice
+        = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
     std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
     if (FServices.SetTrayToolTip)
         FServices.SetTrayToolTip(notice.toStdString());
-    setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ") + ToQString(names)
-        + QLatin1Char(')'));
+    setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ")
+        + ToQString(names) + QLatin1Char(')'));
 }
 
 void TfrmTodo::TellKeptFile(const QString& notice)
@@ -968,8 +1016,42 @@ void TfrmTodo::TellKeptFile(const QString& notice)
         break;
     case TNoticeTime::LogOnly:
         std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
+        KeepNotice(FServices.NoticeFile, notice.toStdString()); // told at the next start
         break;
     }
+}
+
+std::string TfrmTodo::ListBytes(const QString& text, bool* carried)
+{
+    std::string bytes;
+    if (!ToBytes(text, FEncoding, bytes)) {
+        // Nothing is lost: the whole list goes over to UTF-8, which holds every character.
+        ConvertToUtf8(FItems);
+        FEncoding = TListEncoding::Utf8;
+        FNotice->Tell(QStringLiteral("A character typed has no place in the Windows-1252 encoding the list "
+                                     "was in: the list is saved in UTF-8 from now on."));
+    }
+    std::string kept = CarriedText(bytes, FDates);
+    if (carried)
+        *carried = kept != bytes;
+    if (kept != bytes)
+        TellCarried();
+    return kept;
+}
+
+void TfrmTodo::TellCarried()
+{
+    FNotice->Tell(
+        QStringLiteral("A text held \",\" where the list file would end its field there: a blank was put "
+                       "after the comma (\", \") so that it reads back as it is shown."));
+}
+
+void TfrmTodo::TellSettingsProblem(const std::string& problem)
+{
+    if (!problem.empty())
+        FNotice->TellOnce(QStringLiteral("settings"),
+            QStringLiteral("The settings cannot be stored (%1); the list is still read and saved as usual.")
+                .arg(ToQString(problem)));
 }
 
 void TfrmTodo::WatchListFile()
@@ -1066,7 +1148,9 @@ bool TfrmTodo::CommandSearch()
     if (!FServices.Dialogs->InputQuery(this, QStringLiteral("Search"),
             QStringLiteral("Enter text to find in the name or description..."), text))
         text.clear();
-    const int32_t hit = FindOpenItem(FItems, ToBytes(text));
+    std::string bytes;
+    ToBytes(text, FEncoding, bytes); // a text the list cannot hold finds nothing
+    const int32_t hit = FindOpenItem(FItems, bytes);
     if (hit < 0) {
         // Said in a box, which a screen reader reads out as it takes the focus.
         if (!text.isEmpty())
@@ -1096,7 +1180,7 @@ void TfrmTodo::todoboxDblClick()
         if (FItems.FCurrentIndex == -1)
             return;
         const std::string subject = FItems.Item(FItems.FCurrentIndex).Subject;
-        const QString shown = ToQString(subject);
+        const QString shown = ToQString(subject, FEncoding);
         QString text = shown;
         const bool edited = FServices.Dialogs->InputQuery(
                                 this, QStringLiteral("Rewrite"), QStringLiteral("Rename away..."), text)
@@ -1106,8 +1190,8 @@ void TfrmTodo::todoboxDblClick()
         if (p < 0 || todobox->SelectedRow() != row || todobox->RowID(row) != id)
             return;
         // A name the user left as it was keeps its bytes.
-        const std::string result = edited ? ToBytes(text) : subject;
-        todobox->SetRowText(row, edited ? text : shown);
+        const std::string result = edited ? ListBytes(text) : subject;
+        todobox->SetRowText(row, edited ? ToQString(result, FEncoding) : shown);
         FItems.Item(p).Subject = result;
         if (edited)
             MarkModified();
@@ -1121,7 +1205,18 @@ void TfrmTodo::itemtextChange()
         return;
     Guard([&] {
         if (FItems.FCurrentIndex != -1) {
-            FItems.Item(FItems.FCurrentIndex).Description = EditorText();
+            bool carried = false;
+            TTodoItem& item = FItems.Item(FItems.FCurrentIndex);
+            item.Description = EditorText(&carried);
+            if (carried) {
+                // The editor shows what the file will hold, the cursor where it was.
+                const int cursor = itemtext->textCursor().position();
+                SetEditorText(item.Description);
+                QTextCursor moved = itemtext->textCursor();
+                moved.setPosition(
+                    std::min(cursor + 1, static_cast<int>(itemtext->document()->characterCount() - 1)));
+                itemtext->setTextCursor(moved);
+            }
             MarkModified();
         }
     });

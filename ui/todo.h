@@ -3,6 +3,7 @@
 #include "DateText.h"
 #include "FileDialog.h"
 #include "ListSync.h"
+#include "TextEncoding.h"
 #include "TodoList.h"
 #include "TodoServices.h"
 
@@ -30,6 +31,7 @@ class TDatePicker;
 class THeaderSections;
 class TSpokenResult;
 class TTodoListBox;
+class TNoticeLine;
 
 // The to-do window: the items of one day, the toolbar's commands, the description editor.
 // Made hidden once at start-up; closing it saves the list and only hides it.
@@ -76,6 +78,8 @@ public:
     // window manager on Linux.
     QMenu* FSystemMenu = nullptr;
     QAction* FAlwaysOnTopItem = nullptr;
+    // Tells the user what they should know without stopping them.
+    TNoticeLine* FNotice = nullptr;
 
     // Handlers, each entered under the error guard.
     void headerSectionClick(const QString& sectionText);
@@ -149,10 +153,18 @@ private:
     void SetCurrentIndex(int32_t index);
     // The clipboard's plain text, if it holds any.
     std::optional<QString> ClipboardText() const;
-    std::string EditorText() const;
+    std::string EditorText(bool* carried = nullptr);
+    // An edited text as the list keeps it, in the list's encoding; a text that encoding cannot
+    // hold turns the list to UTF-8, and the user is told. A text the list file cannot carry is
+    // kept in the form it carries (carried tells), and the user is told.
+    std::string ListBytes(const QString& text, bool* carried = nullptr);
+    void TellCarried();
     void TellKeptFile(const QString& notice);
+    // The settings could not be read or written: said once, the list goes on without them.
+    void TellSettingsProblem(const std::string& problem);
     void WatchListFile();
 
+    std::unique_ptr<TListSync> MakeListSync() const;
     // The list changed: it is saved once the user pauses for a moment.
     void MarkModified();
     // Saves the list on a thread of its own, merging first what other writers changed in the
@@ -185,6 +197,8 @@ private:
     bool FStayOnTop = false;
     TTodoList FItems;
     std::string FLoadPath;
+    // How the list's texts are written: as the file was, so bytes nobody edited stay.
+    TListEncoding FEncoding = TListEncoding::Utf8;
     bool FSettingEditor = false;
     // When a notice about a kept copy reaches the user: at once after the save, once the
     // current request has been answered, or not at all (the program is ending).

@@ -62,7 +62,8 @@ def first_run(app, desk):
 
 @scenario
 def several_days(app, desk):
-    """Today's items show; Later moves the selected one, then the only one with the view following it."""
+    """Today's items show; Later moves the selected one and the view follows it, so a second
+    Later moves the same item again."""
     day = today()
     yesterday, tomorrow, later = (day + datetime.timedelta(days=n) for n in (-1, 1, 2))
     rows = [
@@ -81,19 +82,18 @@ def several_days(app, desk):
 
     app.click_row(window, 1)  # "Pay rent", not the first row
     desk.click(window, *LATER)
-    app.wait_rows(window, 1)  # the view stays on today, with "Call Anna" left
+    app.wait_rows(window, 2)  # tomorrow: "Dentist" and "Pay rent", still selected
     desk.click(window, *LATER)
-    app.wait_rows(window, 3)  # the only item moved on and the view followed it to tomorrow
+    app.wait_rows(window, 2)  # the day after: "Book train" and "Pay rent" again
 
     app.close_window(window)
     app.wait_hidden()
-    rows[1] = record("Call Anna", tomorrow, "about Sunday")
-    rows[3] = record("Pay rent", tomorrow, "")
+    rows[3] = record("Pay rent", later, "")
     app.wait_file(app.path("todo.txt"), HEADER + b"".join(rows))
 
     app.click_tray()
     window = app.wait_window()
-    app.wait_rows(window, 0)  # closing went back to today, which is empty now
+    app.wait_rows(window, 1)  # closing went back to today, with "Call Anna" left
 
 
 @scenario

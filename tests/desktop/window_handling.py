@@ -50,7 +50,7 @@ def list_gestures(app, desk):
     desk.key("ctrl+End")
     desk.type("+typed")
     desk.click(window, *LATER)
-    app.wait_rows(window, 2)
+    app.wait_rows(window, 1)  # the view follows A to tomorrow
 
     app.close_window(window)
     app.wait_hidden()

@@ -204,26 +204,33 @@ TEST(DateFormatText, KeepsAFormatAsOneTextAndReadsItBack)
     }
 }
 
-// After a change of locale the list still holds dates in the format it was last saved with:
-// those that do not read in the current format are read in that one; dates are written in the
-// current format only, and a text that neither reads names itself in the error.
-TEST(DateText, ReadsDatesOfTheFormatTheListWasLastSavedWith)
+// Years the two-digit window does not reach are written with four digits, and a four-digit year
+// reads as written, in every format.
+TEST(DateText, YearsOutsideTheTwoDigitWindowAreWrittenInFull)
 {
-    TDateText dates({ "dd/mm/yy", '.' }, FixedClock(2026, 12, 16));
-    EXPECT_THROW(dates.Parse("12/16/26"), EConvertError);
-    dates.ReadAlsoIn({ "m/d/yy", '/' });
-    EXPECT_EQ(Decoded(dates.Parse("12/16/26")), (Ymd { 2026, 12, 16 }));
-    EXPECT_EQ(Decoded(dates.Parse("16.12.26")), (Ymd { 2026, 12, 16 }));
-    // Where both formats read a text, the current one decides.
-    TDateText british({ "dd/mm/yyyy", '/' }, FixedClock(2026, 12, 16));
-    british.ReadAlsoIn({ "m/d/yy", '/' });
-    EXPECT_EQ(Decoded(british.Parse("3/4/26")), (Ymd { 2026, 4, 3 }));
-    EXPECT_EQ(Decoded(british.Parse("12/16/26")), (Ymd { 2026, 12, 16 }));
-    EXPECT_EQ(dates.Format(EncodeDate(2026, 12, 16)), "16.12.26");
-    try {
-        dates.Parse("16-12-26");
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'16-12-26' is not a valid date");
+    struct TCase {
+        int Year;
+        const char* American; // m/d/yy in 2026: the window is 1976 to 2075
+        const char* German; // dd.mm.yy
+    };
+    const TCase cases[] = {
+        { 1900, "12/16/1900", "16.12.1900" },
+        { 1975, "12/16/1975", "16.12.1975" },
+        { 1976, "12/16/76", "16.12.76" },
+        { 2075, "12/16/75", "16.12.75" },
+        { 2076, "12/16/2076", "16.12.2076" },
+        { 2080, "12/16/2080", "16.12.2080" },
+        { 2199, "12/16/2199", "16.12.2199" },
+    };
+    const TDateText american({ "m/d/yy", '/' }, FixedClock(2026, 12, 16));
+    const TDateText german({ "dd/mm/yy", '.' }, FixedClock(2026, 12, 16));
+    const TDateText iso({ "yyyy/mm/dd", '-' }, FixedClock(2026, 12, 16));
+    for (const TCase& c : cases) {
+        const TDateTime day = EncodeDate(c.Year, 12, 16);
+        EXPECT_EQ(american.Format(day + 0.5), c.American);
+        EXPECT_EQ(german.Format(day), c.German);
+        EXPECT_EQ(american.Parse(c.American), day) << c.American;
+        EXPECT_EQ(german.Parse(c.German), day) << c.German;
+        EXPECT_EQ(iso.Parse(iso.Format(day)), day) << iso.Format(day);
     }
 }

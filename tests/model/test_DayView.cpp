@@ -21,7 +21,8 @@ std::vector<std::string> SubjectsOf(const TTodoList& list)
 } // namespace
 
 // A day is its date text: any time of the day belongs to it, midnight of the next day does not,
-// and whatever the format leaves out (here the century) plays no part.
+// and a day a century away is another day, its year written in full where two digits would not
+// read back as it.
 TEST(DayView, ItemsOfDayGoByTheDateText)
 {
     const TDateTime day = EncodeDate(2024, 3, 14);
@@ -31,7 +32,7 @@ TEST(DayView, ItemsOfDayGoByTheDateText)
     const TDateText twoDigitYears(TDateFormat {}, [] { return 0.0; });
     const TDateText fourDigitYears(TDateFormat { "m/d/yyyy", '/' }, [] { return 0.0; });
 
-    EXPECT_EQ(ItemsOfDay(list, twoDigitYears, day + 0.25), (std::vector<int32_t> { 0, 2, 3 }));
+    EXPECT_EQ(ItemsOfDay(list, twoDigitYears, day + 0.25), (std::vector<int32_t> { 0, 2 }));
     EXPECT_EQ(ItemsOfDay(list, fourDigitYears, day + 0.25), (std::vector<int32_t> { 0, 2 }));
 }
 

@@ -63,7 +63,8 @@ TEST(DayViewScan, SearchPassesOverCompletedItems)
 }
 
 // Days remembered in a table of 4096 places: days 4096 apart share a place, and must still get
-// their own answers, as must a day a century away, which two-digit years make the same day.
+// their own answers, as must a day a century away: a year the two-digit window does not reach
+// is written in full, so it is another day.
 TEST(DayViewScan, DaysSharingATablePlaceKeepTheirOwnAnswers)
 {
     const TDateTime day = EncodeDate(2024, 3, 14);
@@ -72,7 +73,8 @@ TEST(DayViewScan, DaysSharingATablePlaceKeepTheirOwnAnswers)
         { day + 4096, day + 0.5, day - 4096, day + 4096.5, day, EncodeDate(1924, 3, 14) + 0.5 })
         list.CreateItem("item", "").StartDate = value;
     const TDateText dates(TDateFormat {}, [] { return 0.0; });
-    EXPECT_EQ(ItemsOfDay(list, dates, day + 0.25), (std::vector<int32_t> { 1, 4, 5 }));
-    EXPECT_EQ(DaySummary(list, dates, day), "To do:\n1) item\n2) item\n3) item");
+    EXPECT_EQ(ItemsOfDay(list, dates, day + 0.25), (std::vector<int32_t> { 1, 4 }));
+    EXPECT_EQ(ItemsOfDay(list, dates, EncodeDate(1924, 3, 14)), (std::vector<int32_t> { 5 }));
+    EXPECT_EQ(DaySummary(list, dates, day), "To do:\n1) item\n2) item");
     EXPECT_EQ(DaySummary(list, dates, day + 4096), "To do:\n1) item\n2) item");
 }

@@ -1,5 +1,6 @@
 // Lists the program saves load back as they were, whatever bytes their texts hold; and a file
 // read only in part says so.
+#include "CarriedText.h"
 #include "FileBytes.h"
 #include "ListFile.h"
 #include "SavedListAmbiguity.h"
@@ -77,8 +78,9 @@ const TDateTime kDay = EncodeDate(2003, 3, 14);
 } // namespace
 
 // Random lists of texts made of the pieces that upset a reader of this format: every one is
-// saved, loaded and compared field by field, unless it is one the format cannot tell apart
-// from another (SavedListAmbiguity.h).
+// saved as the program saves it, with each text the file cannot carry as it is in its carried
+// form (which the window then shows), loaded and compared field by field. None of them is one
+// the format cannot tell apart from another (SavedListAmbiguity.h).
 TEST(ListFileRoundTrip, EverySavedListLoadsBackAsItWas)
 {
     // A file in memory: thousands of them written to a busy disk take long.
@@ -97,6 +99,7 @@ TEST(ListFileRoundTrip, EverySavedListLoadsBackAsItWas)
         return s;
     };
     int compared = 0;
+    int carried = 0;
     constexpr int kRounds = 20000;
     for (int round = 0; round < kRounds; ++round) {
         TTodoList list;
@@ -109,7 +112,9 @@ TEST(ListFileRoundTrip, EverySavedListLoadsBackAsItWas)
             item.Completed = random() % 2;
         }
         if (IsAmbiguous(list, dates))
-            continue;
+            ++carried;
+        CarryTexts(list, dates);
+        ASSERT_FALSE(IsAmbiguous(list, dates));
         ++compared;
         // The bytes SaveToFile writes, without a sync to disk for each of thousands of lists.
         const std::string bytes = ListFileText(list, dates);
@@ -125,8 +130,9 @@ TEST(ListFileRoundTrip, EverySavedListLoadsBackAsItWas)
         ASSERT_EQ(loaded.Items, Items(list)) << ::testing::PrintToString(bytes);
     }
     ::close(file);
-    // The pieces make many lists that the format can tell apart; most of them are compared.
-    EXPECT_GT(compared, kRounds / 2);
+    EXPECT_EQ(compared, kRounds);
+    // The pieces make many lists whose texts the file cannot carry as they are.
+    EXPECT_GT(carried, kRounds / 20);
 }
 
 // Texts of ordinary use that the line-by-line reading splits in the wrong place.
@@ -234,5 +240,57 @@ TEST(LoadFromFile, ACutRecordOrBytesBehindACtrlZAreAPartialRead)
         const Loaded loaded = Load(path);
         EXPECT_EQ(loaded.Result, c.Result) << c.Name;
         EXPECT_EQ(loaded.Items, c.Items) << c.Name;
+    }
+}
+
+// The texts the file cannot carry as they are, each pattern through the writer and the reader:
+// the carried form puts a blank between the comma and the double quote that would end the field,
+// and reads back exactly as it is. Texts that need nothing stay as they are.
+TEST(ListFileRoundTrip, TextsTheFileCannotCarryAreCarriedWithABlank)
+{
+    struct TCase {
+        const char* Name;
+        std::string Subject;
+        std::string Description;
+        std::string CarriedSubject;
+        std::string CarriedDescription;
+    };
+    const TCase cases[] = {
+        { "a pasted record in a description", "s", "see\",\"12/16/26\",\"for details", "s",
+            "see\", \"12/16/26\",\"for details" },
+        { "a pasted record in a subject", "see\",\"3/14/03\",\"for details", "",
+            "see\", \"3/14/03\",\"for details", "" },
+        { "two date marks in a row", "s", "a\",\"1/2/03\",\"1/2/03\",\"b", "s",
+            "a\", \"1/2/03\", \"1/2/03\",\"b" },
+        { "a record end before a line that starts with a quote", "s", "one\",\"x\"\r\n\"two", "s",
+            "one\", \"x\"\r\n\"two" },
+        { "a record end before a Ctrl-Z", "s",
+            "one\",\"\"\r\n\x1A"
+            "after",
+            "s",
+            "one\", \"\"\r\n\x1A"
+            "after" },
+        { "a description ending in a record end", "s", "one\",\"x\"\r\n", "s", "one\", \"x\"\r\n" },
+        { "nothing to carry", "he said \"no\", then", "a\",\"b\",\"c", "he said \"no\", then",
+            "a\",\"b\",\"c" },
+    };
+    TTempFolder folder;
+    const std::string path = folder / "todo.txt";
+    const TDateText dates = Dates();
+    for (const TCase& c : cases) {
+        const std::vector<Item> original
+            = { { c.Subject, c.Description, kDay, false }, { "after", "", kDay + 1, true } };
+        const std::vector<Item> carried = { { c.CarriedSubject.empty() ? c.Subject : c.CarriedSubject,
+                                                c.CarriedDescription, kDay, false },
+            { "after", "", kDay + 1, true } };
+        EXPECT_EQ(CarriedText(c.Subject, dates), carried[0].Subject) << c.Name;
+        EXPECT_EQ(CarriedText(c.Description, dates), carried[0].Description) << c.Name;
+        TTodoList list = ListOf(original);
+        EXPECT_EQ(CarryTexts(list, dates), original == carried ? 0 : 1) << c.Name;
+        EXPECT_EQ(Items(list), carried) << c.Name;
+        SaveToFile(list, path, dates);
+        const Loaded loaded = Load(path);
+        EXPECT_EQ(loaded.Result, TLoadResult::Loaded) << c.Name;
+        EXPECT_EQ(loaded.Items, carried) << c.Name << " in " << ::testing::PrintToString(ReadBytes(path));
     }
 }

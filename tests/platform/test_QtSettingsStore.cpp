@@ -122,9 +122,12 @@ TEST_F(QtSettingsStoreTest, ReadingAndWritingFailWithTheirMessages)
 {
     std::filesystem::create_directories(Config() + "/Quorvel");
     WriteBytes(SettingsFile(), "[General]\nLoad%20Path=@Point(1 2)\n");
-    EXPECT_EQ(ErrorOf([] { ReadLoadPath(QtSettingsStoreFactory()); }), "Invalid data type for 'Load Path'");
+    std::string problem;
+    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory(), &problem), "todo.txt"); }),
+        "no error");
+    EXPECT_EQ(problem, "Invalid data type for 'Load Path'");
 
-    // The folder turns into a file between opening and writing.
+    // The folder turns into a file between opening and writing: the store says why.
     std::filesystem::remove_all(Config() + "/Quorvel");
     TQtSettingsStore store;
     ASSERT_TRUE(store.OpenKey(kSettingsKey, true));
@@ -132,29 +135,90 @@ TEST_F(QtSettingsStoreTest, ReadingAndWritingFailWithTheirMessages)
     WriteBytes(Config() + "/Quorvel", "a file");
     EXPECT_EQ(
         ErrorOf([&] { store.WriteString(kLoadPathValue, "x.txt"); }), "Failed to set data for 'Load Path'");
+    EXPECT_EQ(store.Problem(), SettingsFile() + ": Not a directory");
 }
 
-// OpenKey is false when the settings cannot be written; reading the path then gives nothing and
-// storing it does nothing, without a message.
-TEST_F(QtSettingsStoreTest, OpenKeyFailsWhenTheFileCannotBeWritten)
+// Settings that cannot be written, or not even read, never take the list with them: the stored
+// path is still read where the file can be read, else the default is taken; storing fails
+// without an error; and the problem names the path and the system's reason. Root passes
+// permission bits, so those cases run as nobody; a folder or a file in the way stops root too.
+TEST_F(QtSettingsStoreTest, SettingsThatCannotBeWrittenStillGiveThePath)
 {
-    WriteBytes(Config(), "a file where the config folder should be");
-    EXPECT_FALSE(TQtSettingsStore().OpenKey(kSettingsKey, true));
-    EXPECT_EQ(ReadLoadPath(QtSettingsStoreFactory()), "");
-    StoreLoadPath(QtSettingsStoreFactory(), "x.txt");
-    std::filesystem::remove(Config());
-
-    // A settings file the user may not write, in a folder they may not write either.
-    StoreLoadPath(QtSettingsStoreFactory(), "mine.txt");
-    const std::string before = ReadBytes(SettingsFile());
+    struct TCase {
+        const char* Name;
+        std::function<void()> Arrange;
+        bool AsNobody;
+        std::string Path; // what reading the path gives
+        std::string Problem;
+        bool ReadingTells = true; // reading alone meets the problem
+    };
+    const std::string folder = Config() + "/Quorvel";
+    const auto stored = [&](const char* path) {
+        std::filesystem::create_directories(folder);
+        WriteBytes(SettingsFile(), std::string("[General]\nLoad%20Path=") + path + "\n");
+    };
+    const TCase cases[] = {
+        { "the config folder is a file", [&] { WriteBytes(Config(), "a file"); }, false, "todo.txt",
+            folder + ": Not a directory" },
+        { "a folder in place of the file", [&] { std::filesystem::create_directories(SettingsFile()); },
+            false, "todo.txt", SettingsFile() + ": Is a directory" },
+        { "a file in place of the folder",
+            [&] {
+                std::filesystem::create_directories(Config());
+                WriteBytes(folder, "a file");
+            },
+            false, "todo.txt", SettingsFile() + ": Not a directory" },
+        { "a read-only file",
+            [&] {
+                stored("mine.txt");
+                ::chmod(SettingsFile().c_str(), 0444);
+            },
+            true, "mine.txt", SettingsFile() + ": Permission denied" },
+        { "an unreadable file",
+            [&] {
+                stored("mine.txt");
+                ::chmod(SettingsFile().c_str(), 0);
+            },
+            true, "todo.txt", SettingsFile() + ": Permission denied" },
+        { "a read-only folder with a writable file",
+            [&] {
+                stored("mine.txt");
+                ::chmod(SettingsFile().c_str(), 0666);
+            },
+            true, "mine.txt", folder + ": Permission denied", false },
+        { "a read-only config folder", [&] { std::filesystem::create_directories(Config()); }, true,
+            "todo.txt", folder + ": Permission denied" },
+    };
     ASSERT_EQ(::chmod(FFolder.Path().c_str(), 0755), 0);
-    const ChildFailure failure = FailureInChild([&] {
-        DropRoot();
-        if (TQtSettingsStore().OpenKey(kSettingsKey, true))
-            throw std::runtime_error("opened");
-        StoreLoadPath(QtSettingsStoreFactory(), "theirs.txt");
-    });
-    EXPECT_TRUE(failure.ExitedNormally);
-    EXPECT_FALSE(failure.Raised) << failure.Message;
-    EXPECT_EQ(ReadBytes(SettingsFile()), before);
+    // What stops root stops an ordinary user too.
+    for (const TCase& c : cases)
+        for (const bool asNobody : { false, true }) {
+            if (c.AsNobody && !asNobody)
+                continue;
+            std::filesystem::remove_all(Config());
+            c.Arrange();
+            const std::string before
+                = std::filesystem::is_regular_file(SettingsFile()) ? ReadBytes(SettingsFile()) : "";
+            const ChildFailure failure = FailureInChild([&] {
+                if (asNobody)
+                    DropRoot();
+                std::string problem;
+                const std::string path = ReadLoadPath(QtSettingsStoreFactory(), &problem);
+                if (path != c.Path)
+                    throw std::runtime_error("read " + path);
+                if (problem != (c.ReadingTells ? c.Problem : ""))
+                    throw std::runtime_error("told " + problem);
+                problem.clear();
+                StoreLoadPath(QtSettingsStoreFactory(), "theirs.txt", &problem);
+                if (problem != c.Problem)
+                    throw std::runtime_error("on storing, told " + problem);
+            });
+            const std::string name = c.Name + std::string(asNobody ? ", as nobody" : ", as root");
+            EXPECT_TRUE(failure.ExitedNormally) << name;
+            EXPECT_FALSE(failure.Raised) << name << ": " << failure.Message;
+            if (!before.empty()) {
+                EXPECT_EQ(ReadBytes(SettingsFile()), before) << name;
+            }
+        }
+    std::filesystem::remove_all(Config());
 }

@@ -1,6 +1,7 @@
 #include "ScopedEnvironment.h"
 #include "SystemLocale.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,5 +89,25 @@ TEST(SystemDateFormat, FollowsTheLocaleOfDatesAndTimes)
             *values[i] ? environment.Set(names[i], values[i]) : environment.Unset(names[i]);
         EXPECT_EQ(DateFormatText(SystemDateFormat()), c.Format)
             << "LC_ALL=" << c.All << " LC_TIME=" << c.Time << " LANG=" << c.Lang;
+    }
+}
+
+// The formats the list file's reading tries for a list from elsewhere: the ISO form and the
+// program's own default first, and those of the locales lists come from among the rest, as the
+// table of the list file's tests has them.
+TEST(KnownDateFormats, HoldTheFormatsOfOtherLocales)
+{
+    const std::vector<TDateFormat>& formats = KnownDateFormats();
+    ASSERT_GE(formats.size(), 2u);
+    EXPECT_EQ(DateFormatText(formats[0]), "yyyy-mm-dd");
+    EXPECT_EQ(DateFormatText(formats[1]), "m/d/yy");
+    const std::pair<const char*, const char*> locales[] = { { "C", "m/d/yy" }, { "en_US.UTF-8", "m/d/yy" },
+        { "en_GB.UTF-8", "dd/mm/yyyy" }, { "de_DE.UTF-8", "dd.mm.yy" }, { "ja_JP.UTF-8", "yyyy/mm/dd" },
+        { "fa_IR.UTF-8", "yyyy/m/d" }, { "bg_BG.UTF-8", "d.mm.yy" }, { "ar_EG.UTF-8", "d/m/yyyy" } };
+    for (const auto& [locale, format] : locales) {
+        EXPECT_EQ(DateFormatText(DateFormatForLocale(QString::fromLatin1(locale))), format) << locale;
+        EXPECT_TRUE(std::any_of(formats.begin(), formats.end(), [&](const TDateFormat& known) {
+            return DateFormatText(known) == format;
+        })) << locale;
     }
 }

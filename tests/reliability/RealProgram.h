@@ -45,6 +45,9 @@ public:
     std::string Work() const { return FTemp / "work"; }
     std::string Runtime() const { return FTemp / "run"; }
     std::string Log() const { return FTemp / "log.txt"; }
+    std::string Home() const { return FTemp / "home"; }
+    // XDG_CONFIG_HOME: the settings are Config()/Quorvel/Listamo.conf.
+    std::string Config() const { return FTemp / "config"; }
     uid_t User() const { return FUser; }
     // The desktop's folder as the program sees it: no display is set.
     std::string DesktopFolder() const { return TLinuxDesktop::FolderFor(Runtime(), FUser, ""); }

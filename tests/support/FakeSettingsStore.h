@@ -13,6 +13,8 @@ struct TFakeSettings {
     enum class TReadFailure { None, InvalidType, GetFailed };
 
     bool CanOpen = true; // OpenKey's answer
+    bool CanRead = false; // OpenKeyToRead's answer
+    std::string Problem; // what the store says of its failures
     TReadFailure ReadFailure = TReadFailure::None;
     bool WriteFails = false;
     std::map<std::string, std::string> Values; // by value name
@@ -60,6 +62,12 @@ public:
         FSettings->Values[name] = value;
     }
     void CloseKey() override { FSettings->Calls.push_back("CloseKey"); }
+    bool OpenKeyToRead(const std::string& key) override
+    {
+        FSettings->Calls.push_back("OpenKeyToRead " + key);
+        return FSettings->CanRead;
+    }
+    std::string Problem() const override { return FSettings->Problem; }
 
 private:
     std::shared_ptr<TFakeSettings> FSettings;

@@ -6,6 +6,7 @@
 #include "FakeTodoDialogs.h"
 #include "FileBytes.h"
 #include "Guard.h"
+#include "NoticeLine.h"
 #include "TempFolder.h"
 #include "TodoListBox.h"
 #include "todo.h"
@@ -62,6 +63,8 @@ protected:
         services.ListWatcher = Watcher;
         services.VersionsFolder = Folder / "state";
         services.Exit = [this] { ++Exits; };
+        services.OtherDateFormats = OtherDateFormats;
+        services.NoticeFile = NoticeFile;
         Form = std::make_unique<TfrmTodo>(std::move(services));
         Form->show();
         QApplication::processEvents();
@@ -92,6 +95,16 @@ protected:
         throw std::runtime_error("no item " + subject);
     }
 
+    // The notices the window's notice line shows; none while it is hidden.
+    std::vector<std::string> Notices() const
+    {
+        std::vector<std::string> notices;
+        if (Form->FNotice->isVisible())
+            for (const QString& notice : Form->FNotice->Shown())
+                notices.push_back(notice.toStdString());
+        return notices;
+    }
+
     std::string Editor() const { return Form->itemtext->toPlainText().toStdString(); }
     std::string PickedDay() const
     {
@@ -108,6 +121,8 @@ protected:
     std::string ListPath = Folder / "todo.txt";
     TDateTime Now = 0;
     TDateFormat DateFormat; // the locale's: m/d/yy unless a test says otherwise
+    std::vector<TDateFormat> OtherDateFormats;
+    std::string NoticeFile = Folder / "state/notices";
     std::shared_ptr<TFakeSettings> Settings = std::make_shared<TFakeSettings>();
     std::shared_ptr<TFakeTodoDialogs> Dialogs = std::make_shared<TFakeTodoDialogs>();
     std::shared_ptr<IFileWatcher> Watcher; // none: the list file is not watched

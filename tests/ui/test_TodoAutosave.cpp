@@ -27,7 +27,8 @@ TEST_F(TodoAutosave, ChangesAreWrittenAMomentAfterTheyAreMade)
     QTest::keyClick(form.todobox, Qt::Key_Space);
     ASSERT_EQ(ReadBytes(ListPath), Start) << "saved before the user paused";
 
-    const std::string expected = ListFile({ { "A", "3/14/24", "typed a", "" }, { "B", "3/14/24", "b", "x" } });
+    const std::string expected
+        = ListFile({ { "A", "3/14/24", "typed a", "" }, { "B", "3/14/24", "b", "x" } });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ReadBytes(ListPath) == expected; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -78,7 +79,8 @@ TEST_F(TodoAutosave, BothVersionsOfATextChangedOnBothSidesAreKeptAndNamed)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Rows().size() == 3; }, kWaitMs));
     EXPECT_EQ(ReadBytes(ListPath),
-        ListFile({ { "A", "3/14/24", "mine a", "" }, { "A", "3/14/24", "theirs a", "" }, { "B", "3/14/24", "b", "" } }));
+        ListFile({ { "A", "3/14/24", "mine a", "" }, { "A", "3/14/24", "theirs a", "" },
+            { "B", "3/14/24", "b", "" } }));
     EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "A", "B" }));
     EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("look at: A")));
     ASSERT_FALSE(ToolTips.empty());

@@ -13,8 +13,8 @@ TEST_F(TodoDayView, ShowsThePickedDaysItemsInListOrderWithTheFirstCurrent)
     TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "one\ttwo", "" }, { "X", "3/15/24", "", "" },
         { "B", "3/14/24", "b", "x" }, { "Y", "3/14/1924", "", "" } }));
 
-    // With a two-digit year, 1924 and 2024 are the same day.
-    EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "B", "Y" }));
+    // 1924 lies outside the two-digit window: its year is written in full, so it is another day.
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "B" }));
     EXPECT_FALSE(form.todobox->Checked(0));
     EXPECT_TRUE(form.todobox->Checked(1));
     EXPECT_EQ(form.todobox->SelectedRow(), 0);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,19 @@
 // Renaming, the description editor, its menu and its shortcuts, and moving rows.
 
 using TodoEditing = TodoWindowTest;
+
+namespace {
+// Types text beyond ASCII, which QTest's key clicks cannot: a key event carrying the character.
+void Type(QWidget* widget, const char* utf8)
+{
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+} // namespace
 
 TEST_F(TodoEditing, RenameTakesTheAnswerAsItStands)
 {
@@ -256,4 +270,68 @@ TEST_F(TodoEditing, DropMovesTheRowAndTheDaysOrderWithIt)
         form.RefreshList();
         EXPECT_EQ(Rows(), c.Rows);
     }
+}
+
+// A list that is not UTF-8 is read as Windows-1252: é, û and € show as themselves, an edit is
+// written in that encoding and every other byte stays as it was. A character it cannot hold
+// turns the whole list to UTF-8, with a notice. A UTF-8 list, and an unedited mixed one, keep
+// their bytes.
+TEST_F(TodoEditing, ListsKeepTheirEncodingByteForByte)
+{
+    const std::string cp1252
+        = ListFile({ { "caf\xE9", "3/14/24", "s\xFBr", "" }, { "B", "3/14/24", "\x80 5", "" } });
+    TfrmTodo& form = Make(cp1252);
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "caf\xC3\xA9", "B" }));
+    EXPECT_EQ(Editor(), "s\xC3\xBBr");
+    form.itemtext->moveCursor(QTextCursor::End);
+    Type(form.itemtext, "\xC3\xA9");
+    EXPECT_EQ(ItemNamed("caf\xE9").Description, "s\xFBr\xE9");
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath),
+        ListFile({ { "caf\xE9", "3/14/24", "s\xFBr\xE9", "" }, { "B", "3/14/24", "\x80 5", "" } }));
+    EXPECT_TRUE(Notices().empty());
+
+    form.itemtext->moveCursor(QTextCursor::End);
+    Type(form.itemtext, "\xE2\x86\x92");
+    ASSERT_TRUE(form.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath),
+        ListFile({ { "caf\xC3\xA9", "3/14/24", "s\xC3\xBBr\xC3\xA9\xE2\x86\x92", "" },
+            { "B", "3/14/24", "\xE2\x82\xAC 5", "" } }));
+    EXPECT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "caf\xC3\xA9", "B" }));
+    Form.reset();
+
+    for (const std::string& content : { ListFile({ { "caf\xC3\xA9", "3/14/24", "\xE2\x82\xAC", "" } }),
+             ListFile({ { "caf\xC3\xA9", "3/14/24", "\x80", "" } }) }) {
+        TfrmTodo& again = Make(content);
+        ASSERT_TRUE(again.RunClosingSteps());
+        EXPECT_EQ(ReadBytes(ListPath), content);
+        Form.reset();
+    }
+    TfrmTodo& utf8 = Make(ListFile({ { "caf\xC3\xA9", "3/14/24", "\xE2\x82\xAC", "" } }));
+    utf8.itemtext->moveCursor(QTextCursor::End);
+    Type(utf8.itemtext, "\xC3\xBB");
+    ASSERT_TRUE(utf8.RunClosingSteps());
+    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "caf\xC3\xA9", "3/14/24", "\xE2\x82\xAC\xC3\xBB", "" } }));
+}
+
+// A description or a name that the list file could not carry as typed is kept in its carried
+// form, shown at once in the window, with a notice; it reads back exactly as shown.
+TEST_F(TodoEditing, TextsTheFileCannotCarryAreShownAsTheyAreSaved)
+{
+    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
+    form.itemtext->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.itemtext, "see\",\"12/16/26\",\"for details");
+    EXPECT_EQ(Editor(), "see\", \"12/16/26\",\"for details");
+    EXPECT_EQ(ItemNamed("A").Description, Editor());
+    ASSERT_EQ(Notices().size(), 1u);
+
+    Dialogs->InputAnswers = { QStringLiteral("a\",\"3/1/24\",\"b") };
+    form.todoboxDblClick();
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "a\", \"3/1/24\",\"b" }));
+    ASSERT_TRUE(form.RunClosingSteps());
+    Form.reset();
+    Make();
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "a\", \"3/1/24\",\"b" }));
+    EXPECT_EQ(Editor(), "see\", \"12/16/26\",\"for details");
 }

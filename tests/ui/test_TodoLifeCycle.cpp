@@ -114,18 +114,58 @@ TEST_F(TodoLifeCycle, ErrorWhileClosingIsShownAndTheWindowStays)
     EXPECT_EQ(ToolTips, (std::vector<std::string> { "You have nothing left to do" }));
 }
 
-TEST_F(TodoLifeCycle, WithoutAStoreClosingOnlySetsTheTooltip)
+// Settings that cannot be written, or written only in part, never take the list with them: the
+// stored list loads and shows, closing saves it without an error box, and the notice line says
+// once, naming the settings' path and the system's reason, that the settings cannot be stored.
+TEST_F(TodoLifeCycle, SettingsThatCannotBeStoredDoNotStopTheList)
 {
-    Settings->CanOpen = false;
-    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
-    EXPECT_EQ(form.LoadPath(), "");
-    EXPECT_EQ(form.todobox->count(), 0);
-    Settings->Calls.clear();
+    struct TCase {
+        const char* Name;
+        bool CanOpen;
+        bool WriteFails;
+    };
+    const TCase cases[] = { { "cannot be opened to write", false, false }, { "writes fail", true, true } };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Settings->CanOpen = c.CanOpen;
+        Settings->CanRead = true;
+        Settings->WriteFails = c.WriteFails;
+        Settings->Problem = "/home/me/.config/Quorvel/Listamo.conf: Is a directory";
+        TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
+        EXPECT_EQ(form.LoadPath(), ListPath);
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "A" }));
+        const std::vector<std::string> told = { "The settings cannot be stored (/home/me/.config/Quorvel/"
+                                                "Listamo.conf: Is a directory); the list is still read and "
+                                                "saved as usual." };
+        EXPECT_EQ(Notices(), c.CanOpen ? std::vector<std::string>() : told);
+        EXPECT_EQ(form.FNotice->accessibleName().toStdString(), c.CanOpen ? "" : told.front());
 
-    EXPECT_TRUE(form.RunClosingSteps());
-    EXPECT_EQ(ToolTips, (std::vector<std::string> { "You have nothing left to do" }));
-    EXPECT_TRUE(Settings->Calls.empty());
-    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "", "" } }));
+        form.headerSectionClick("Add");
+        EXPECT_TRUE(form.RunClosingSteps());
+        EXPECT_TRUE(form.RunClosingSteps());
+        EXPECT_TRUE(Errors.empty()) << Errors.front();
+        EXPECT_EQ(ReadBytes(ListPath),
+            ListFile({ { "A", "3/14/24", "", "" }, { "<<new>>", "3/14/24", "<<extra>", "" } }));
+        EXPECT_EQ(Notices(), told);
+        Form.reset();
+    }
+}
+
+// The notice line takes no room while it has nothing to say, and a click puts its notices away.
+TEST_F(TodoLifeCycle, TheNoticeLineShowsOnlyWhenThereIsSomethingToTell)
+{
+    TfrmTodo& form = Make();
+    const QSize size = form.itemtext->size();
+    EXPECT_FALSE(form.FNotice->isVisible());
+    form.FNotice->Tell(QStringLiteral("one"));
+    form.FNotice->Tell(QStringLiteral("two"));
+    form.FNotice->Tell(QStringLiteral("one"));
+    EXPECT_EQ(Notices(), (std::vector<std::string> { "one", "two" }));
+    EXPECT_EQ(form.FNotice->accessibleName(), QStringLiteral("one\ntwo"));
+    QTest::mouseClick(form.FNotice, Qt::LeftButton);
+    EXPECT_TRUE(Notices().empty());
+    QApplication::processEvents();
+    EXPECT_EQ(form.itemtext->size(), size);
 }
 
 // A file read only in part is kept beside itself before the first save over it, under a name
@@ -293,10 +333,10 @@ TEST_F(TodoLifeCycle, ShowingTheWindowBringsItBackFromMinimisedAsItWas)
 }
 
 // With the list changed on disk by another program into a file that reads only in part (so it
-// cannot be merged), that version is kept beside it and the list saved on every road; the notice comes after the save, never before it. On the program's way out
-// nothing waits for the user: no notice at all. The session manager's request to save saves as
-// well, leaves the view and the window as they are, and gives the notice only once it has been
-// answered.
+// cannot be merged), that version is kept beside it and the list saved on every road; the notice comes after
+// the save, never before it. On the program's way out nothing waits for the user: no notice at all. The
+// session manager's request to save saves as well, leaves the view and the window as they are, and gives the
+// notice only once it has been answered.
 TEST_F(TodoLifeCycle, KeptVersionNoticeComesAfterTheSaveAndNeverOnTheWayOut)
 {
     const std::string ours = ListFile({ { "A", "3/14/24", "", "" } });
@@ -367,4 +407,51 @@ TEST_F(TodoLifeCycle, AListStaysReadableAfterTheLocaleChanges)
         ListFile({ { "A", "14.03.24", "", "" }, { "B", "16.12.24", "", "x" }, { "C", "14.03.24", "", "" } }));
     EXPECT_EQ(Settings->Values["Date Format"], "dd.mm.yy");
     EXPECT_TRUE(Dialogs->Messages.empty()) << "the whole list was read: nothing to keep";
+}
+
+// A list saved under m/d/yy whose every date also reads day first, opened after the locale became
+// British: the stored format wins, every item stays on its day, and the notice line says which
+// format was taken. The save writes the British format and the next start has nothing to say.
+TEST_F(TodoLifeCycle, AListThatReadsInTwoFormatsTakesTheStoredOneAndSaysSo)
+{
+    const std::string american = ListFile({ { "A", "3/4/24", "", "" }, { "B", "5/6/24", "", "x" } });
+    TfrmTodo& before = Make(american);
+    ASSERT_TRUE(before.RunClosingSteps());
+    EXPECT_TRUE(Notices().empty());
+    Form.reset();
+
+    DateFormat = { "dd/mm/yyyy", '/' };
+    Make();
+    EXPECT_EQ(ItemNamed("A").StartDate, EncodeDate(2024, 3, 4));
+    EXPECT_EQ(ItemNamed("B").StartDate, EncodeDate(2024, 5, 6));
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_NE(Notices()[0].find("they were read as m/d/yy"), std::string::npos) << Notices()[0];
+    EXPECT_NE(Notices()[0].find("dd/mm/yyyy"), std::string::npos) << Notices()[0];
+    ASSERT_TRUE(Form->RunClosingSteps());
+    EXPECT_EQ(
+        ReadBytes(ListPath), ListFile({ { "A", "04/03/2024", "", "" }, { "B", "06/05/2024", "", "x" } }));
+    Form.reset();
+
+    Make();
+    EXPECT_EQ(ItemNamed("A").StartDate, EncodeDate(2024, 3, 4));
+    EXPECT_TRUE(Notices().empty());
+}
+
+// A copy kept by a save on the program's way out, when nothing may wait for the user, is told
+// by the next start, once.
+TEST_F(TodoLifeCycle, ACopyKeptOnTheWayOutIsToldAtTheNextStart)
+{
+    const std::string partly = ListFile({ { "A", "3/14/24", "", "" } }) + "\x1A" + "behind a Ctrl-Z\r\n";
+    TfrmTodo& form = Make(partly);
+    ASSERT_TRUE(form.RunEndingSteps());
+    EXPECT_EQ(ReadBytes(ListPath + ".bak"), partly);
+    EXPECT_TRUE(Dialogs->Messages.empty());
+    Form.reset();
+
+    Make();
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_NE(Notices()[0].find(ListPath + ".bak"), std::string::npos) << Notices()[0];
+    Form.reset();
+    Make();
+    EXPECT_TRUE(Notices().empty());
 }
