@@ -164,7 +164,8 @@ class Syncthing:
 
     def files(self):
         """The folder's files, without Syncthing's own."""
-        return sorted(f for f in os.listdir(self.folder) if not f.startswith((".stfolder", ".syncthing.", "~syncthing~")))
+        own = (".stfolder", ".syncthing.", "~syncthing~")
+        return sorted(f for f in os.listdir(self.folder) if not f.startswith(own))
 
     def conflict_copies(self):
         return [f for f in self.files() if CONFLICT_MARK in f]
