@@ -19,7 +19,9 @@ import traceback
 # Imported for their scenarios, which they register beside these.
 import accessibility  # noqa: F401
 import file_watch  # noqa: F401
+import many_writers  # noqa: F401
 import sessions
+import sync_tool  # noqa: F401
 import tray_hosts  # noqa: F401
 import window_handling  # noqa: F401
 from listamo import HEADER, LATER, Listamo, record, today
@@ -288,7 +290,7 @@ class Timeout(Exception):
 
 
 def _raise_timeout(signum, frame):
-    raise Timeout(f"the scenario did not finish within {SCENARIO_TIMEOUT} s")
+    raise Timeout("the scenario did not finish in its time")
 
 
 def _raise_stop(signum, frame):
@@ -307,10 +309,9 @@ def main():
     signal.signal(signal.SIGALRM, _raise_timeout)
     signal.signal(signal.SIGTERM, _raise_stop)
     signal.signal(signal.SIGINT, _raise_stop)
-    signal.alarm(SCENARIO_TIMEOUT)
-
     failed = skipped = None
     chosen = SCENARIOS[args.name]
+    signal.alarm(chosen.timeout or SCENARIO_TIMEOUT)
     with chosen.desktop(args.name, args.out) as desk:
         app = Listamo(desk, args.program)
         print(f"{args.name}: display {desk.display}, home {desk.home}", flush=True)
@@ -330,6 +331,11 @@ def main():
             # Stop the program(s) first, then see that nothing of theirs stayed behind.
             for name, proc in reversed(desk.procs.started):
                 if name.startswith("listamo") or name.startswith("second"):
+                    if failed is not None and proc.poll() is not None and not getattr(proc, "stopped_here", False):
+                        # A copy that ended on its own: how, for whoever reads the failure.
+                        rc = proc.returncode
+                        how = f"signal {signal.Signals(-rc).name}" if rc < 0 else f"exit code {rc}"
+                        print(f"{name} (pid {proc.pid}) had ended by itself: {how}")
                     desk.procs.stop(proc)
             left = app.copies()
             for pid in left:

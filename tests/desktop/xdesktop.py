@@ -13,6 +13,7 @@ and what reaches the root window through Xlib by ctypes (RootMessages).
 import ctypes
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -34,12 +35,13 @@ _PR_SET_PDEATHSIG = 1
 SCENARIOS = {}  # every scenario by name; its `desktop` makes the desktop it runs on
 
 
-def scenario(fn=None, *, desktop=None):
+def scenario(fn=None, *, desktop=None, timeout=None):
     """Registers a scenario, to run on the desktop that `desktop(name, out_dir)` makes: by default
-    an X desktop with a tray host."""
+    an X desktop with a tray host. `timeout` (seconds) replaces the usual limit of a scenario."""
 
     def register(fn):
         fn.desktop = desktop or Desktop
+        fn.timeout = timeout
         SCENARIOS[fn.__name__] = fn
         return fn
 
@@ -74,6 +76,13 @@ def _die_with_parent():
     libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
+def _die_with_parent_leaving_core():
+    # The program under test: a crash leaves a core in its working folder, which a failed
+    # scenario keeps among its logs (when the system's core pattern is a plain file name).
+    _die_with_parent()
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
 class Processes:
     """Everything a scenario starts; stop_all() ends it in reverse order of starting."""
 
@@ -81,7 +90,7 @@ class Processes:
         self.log_dir = log_dir
         self.started = []  # (name, Popen)
 
-    def spawn(self, name, argv, env, cwd=None, pass_fds=()):
+    def spawn(self, name, argv, env, cwd=None, pass_fds=(), core=False):
         log = open(os.path.join(self.log_dir, f"{name}.log"), "ab")
         try:
             proc = subprocess.Popen(
@@ -93,7 +102,7 @@ class Processes:
                 stderr=subprocess.STDOUT,
                 start_new_session=True,
                 pass_fds=pass_fds,
-                preexec_fn=_die_with_parent,
+                preexec_fn=_die_with_parent_leaving_core if core else _die_with_parent,
             )
         finally:
             log.close()
@@ -103,6 +112,7 @@ class Processes:
     @staticmethod
     def stop(proc, grace=3.0):
         """SIGTERM to the process group, then SIGKILL after `grace` seconds."""
+        proc.stopped_here = True
         for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 2.0)):
             if proc.poll() is not None:
                 break
@@ -275,6 +285,7 @@ class Desktop(Session):
             "XDG_RUNTIME_DIR": self.runtime,
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
             "TZ": os.environ.get("TZ", ""),
@@ -351,7 +362,7 @@ class Desktop(Session):
     # -- the program ---------------------------------------------------------------------------
 
     def start_program(self, program, args=(), name="listamo", env=None):
-        return self.procs.spawn(name, [program, *args], env or self.env, cwd=self.work)
+        return self.procs.spawn(name, [program, *args], env or self.env, cwd=self.work, core=True)
 
     def program_processes(self, program):
         """Pids of the program running in this desktop (by executable and this runtime folder)."""
