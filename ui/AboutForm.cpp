@@ -36,7 +36,7 @@ QFont DialogFont(int pointSize)
     QFont font;
     font.setFamilies({ "MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial" });
     font.setPointSize(pointSize);
-    return font;
+    return TDesktopLook::Grown(font);
 }
 
 QFont VerdanaFont(int pointSize)
@@ -45,7 +45,13 @@ QFont VerdanaFont(int pointSize)
     font.setFamilies({ "Verdana", "DejaVu Sans", "Bitstream Vera Sans" });
     font.setPointSize(pointSize);
     font.setBold(true);
-    return font;
+    return TDesktopLook::Grown(font);
+}
+
+// Lengths as designed, grown with the desktop's font like the fonts.
+int Grown(int designed)
+{
+    return TDesktopLook::Grown(designed);
 }
 
 // A label as designed: placed by its top left, in its own font and colour.
@@ -66,7 +72,7 @@ Label* MakeLabel(QWidget* parent, int left, int top, const QFont& font, std::opt
         label->setPalette(palette);
     }
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->move(left, top);
+    label->move(TDesktopLook::Grown(left), TDesktopLook::Grown(top));
     return label;
 }
 
@@ -106,7 +112,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     setPalette(palette);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setGeometry(176, 143, 75, 25);
+    OKButton->setGeometry(Grown(176), Grown(143), Grown(75), Grown(25));
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { done(kResultOK); });
 
@@ -115,7 +121,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     Bevel1 = new QFrame(this);
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(6, 94, 251, 2);
+    Bevel1->setGeometry(Grown(6), Grown(94), Grown(251), 2);
 
     SKUName = MakeLabel(this, 48, 9, VerdanaFont(14), Qt::red);
     SetText(SKUName, QStringLiteral("Listamo"));
@@ -132,7 +138,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     // After OK, where the focus starts: Tab reaches the address.
     setTabOrder(OKButton, Label2);
 
-    setFixedSize(259, 174);
+    setFixedSize(Grown(259), Grown(174));
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->geometry()));
@@ -156,10 +162,10 @@ void TAboutBox::FormCreate()
     // Right-aligned: the text grows to the left and its right edge stays put, unless a figure of
     // many gigabytes would run into the caption; then it moves right as far as it must.
     SetText(PhysMem, MemoryText(services.PhysicalMemory(), services.ThousandSeparator()));
-    int left = kPhysMemRight - PhysMem->width();
-    const int clear = Label3->geometry().right() + 1 + kPhysMemGap;
+    int left = Grown(kPhysMemRight) - PhysMem->width();
+    const int clear = Label3->geometry().right() + 1 + Grown(kPhysMemGap);
     if (left < clear)
-        left = std::min(clear, width() - kMargin - PhysMem->width());
+        left = std::min(clear, width() - Grown(kMargin) - PhysMem->width());
     PhysMem->move(left, PhysMem->y());
 
     // Read out when the box opens, in the order they stand: a screen reader says the focused OK

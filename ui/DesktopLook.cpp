@@ -42,15 +42,27 @@ QColor TDesktopLook::Readable(
     return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
 }
 
-QFont TDesktopLook::AtLeastDesktopSize(QFont designed)
+double TDesktopLook::Growth()
 {
+    // A font set in pixels has no point size: it is taken as not larger.
     const double desktop = QApplication::font().pointSizeF();
-    if (desktop > designed.pointSizeF())
-        designed.setPointSizeF(desktop);
-    return designed;
+    return desktop > 0 ? std::max(1.0, desktop / kDesignedPointSize) : 1.0;
 }
 
-double TDesktopLook::Growth(double designedPointSize)
+int TDesktopLook::Grown(int designed)
 {
-    return std::max(1.0, QApplication::font().pointSizeF() / designedPointSize);
+    return static_cast<int>(std::lround(designed * Growth()));
+}
+
+QSize TDesktopLook::Grown(QSize designed)
+{
+    return QSize(Grown(designed.width()), Grown(designed.height()));
+}
+
+QFont TDesktopLook::Grown(QFont designed)
+{
+    const double growth = Growth();
+    if (growth > 1)
+        designed.setPointSizeF(designed.pointSizeF() * growth);
+    return designed;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 
 // The designed colours and fonts, kept where the desktop's palette and font let them be read,
 // else the desktop's own: a dark or high-contrast palette, a font larger than designed.
@@ -19,8 +20,12 @@ public:
     // colour for the text (fallback), else black or white, whichever stands out more.
     static QColor Readable(
         const QColor& designed, const QColor& background, const QColor& fallback, double least);
-    // The designed font, at the desktop's size where that is larger.
-    static QFont AtLeastDesktopSize(QFont designed);
-    // How much the desktop's font is larger than the designed point size: 1 when it is not.
-    static double Growth(double designedPointSize);
+    // The size of the designed text (the list and the editor), which the designed layout fits.
+    static constexpr double kDesignedPointSize = 9;
+    // How much the desktop's font is larger than the designed text: 1 when it is not larger.
+    static double Growth();
+    // A designed length in pixels, or a designed font, grown as much as the desktop's font.
+    static int Grown(int designed);
+    static QSize Grown(QSize designed);
+    static QFont Grown(QFont designed);
 };

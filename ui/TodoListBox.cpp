@@ -1,5 +1,7 @@
 #include "TodoListBox.h"
 
+#include "DesktopLook.h"
+
 #include <QAccessible>
 #include <QDrag>
 #include <QDropEvent>
@@ -71,7 +73,7 @@ void TTodoListBox::InsertRow(int index, const QString& text, int32_t id)
     item->setFlags(
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
     item->setCheckState(Qt::Unchecked);
-    item->setSizeHint(QSize(0, kRowHeight));
+    item->setSizeHint(QSize(0, TDesktopLook::Grown(kRowHeight)));
     item->setData(Qt::AccessibleDescriptionRole, FRowDescription);
     insertItem(index, item);
 }

@@ -14,6 +14,7 @@ class TTodoListBox : public QListWidget {
     Q_OBJECT
 
 public:
+    // At the designed font; rows grow with a larger desktop font.
     static constexpr int kRowHeight = 15;
     // The frame in the palette's highlight colour that marks the list while it has the focus.
     static constexpr int kFocusFrameWidth = 2;

@@ -94,14 +94,20 @@ const char* const kImageNames[] = {
     "flame",
 };
 
+// The designed fonts, grown where the desktop's font is larger; the layout grows with them.
 QFont WindowFont()
 {
-    return QFont(QStringLiteral("MS Sans Serif"), 8);
+    return TDesktopLook::Grown(QFont(QStringLiteral("MS Sans Serif"), 8));
 }
 
 QFont ListFont()
 {
-    return QFont(QStringLiteral("Courier New"), 9);
+    return TDesktopLook::Grown(QFont(QStringLiteral("Courier New"), 9));
+}
+
+int Grown(int designed)
+{
+    return TDesktopLook::Grown(designed);
 }
 
 bool FileExists(const std::string& path)
@@ -212,18 +218,18 @@ void TfrmTodo::CreateControls()
     header = new QHeaderView(Qt::Horizontal, this);
     FHeaderSections = new THeaderSections(imgContext, header);
     header->setModel(FHeaderSections);
-    header->setFixedHeight(kHeaderHeight);
+    header->setFixedHeight(Grown(kHeaderHeight));
     header->setFocusPolicy(Qt::NoFocus);
     header->setSectionsClickable(true);
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setMinimumSectionSize(THeaderSections::Sections[0].MinWidth);
-    header->setMaximumSectionSize(THeaderSections::Sections[4].MaxWidth);
+    header->setMinimumSectionSize(Grown(THeaderSections::Sections[0].MinWidth));
+    header->setMaximumSectionSize(Grown(THeaderSections::Sections[4].MaxWidth));
     for (int i = 0; i < static_cast<int>(THeaderSections::Sections.size()); ++i) {
         const THeaderSection& s = THeaderSections::Sections[static_cast<size_t>(i)];
-        header->resizeSection(i, s.Width);
+        header->resizeSection(i, Grown(s.Width));
         header->setSectionResizeMode(
             i, s.MinWidth == s.MaxWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
@@ -231,7 +237,7 @@ void TfrmTodo::CreateControls()
     // own bounds are kept here.
     connect(header, &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         const THeaderSection& s = THeaderSections::Sections[static_cast<size_t>(i)];
-        const int bounded = std::clamp(size, s.MinWidth, s.MaxWidth);
+        const int bounded = std::clamp(size, Grown(s.MinWidth), Grown(s.MaxWidth));
         if (bounded != size)
             header->resizeSection(i, bounded);
     });
@@ -244,7 +250,7 @@ void TfrmTodo::CreateControls()
     splitter->setChildrenCollapsible(false);
 
     panel = new QWidget(splitter);
-    panel->setMinimumHeight(kPanelHeight);
+    panel->setMinimumHeight(Grown(kPanelHeight));
     lblDate = new QLabel(QStringLiteral("Due Date: "), panel);
     lblDate->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     butsooner = new QPushButton(QStringLiteral("Sooner"), panel);
@@ -269,7 +275,7 @@ void TfrmTodo::CreateControls()
     itemtext->setTabChangesFocus(false);
     itemtext->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     itemtext->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    itemtext->setMinimumHeight(kEditorMinHeight);
+    itemtext->setMinimumHeight(Grown(kEditorMinHeight));
     // The selection is not shown while the editor has no focus.
     QPalette hidden = itemtext->palette();
     hidden.setColor(
@@ -283,8 +289,8 @@ void TfrmTodo::CreateControls()
     // Only the editor takes a change of the window's height.
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes(
-        { kPanelHeight, kDesignedClientSize.height() - kHeaderHeight - kPanelHeight - kSplitterWidth });
+    splitter->setSizes({ Grown(kPanelHeight),
+        Grown(kDesignedClientSize.height()) - Grown(kHeaderHeight) - Grown(kPanelHeight) - kSplitterWidth });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -344,8 +350,8 @@ void TfrmTodo::CreateControls()
     panel->installEventFilter(this);
     itemtext->installEventFilter(this);
 
-    setMinimumSize(kSmallestClientSize);
-    resize(kDesignedClientSize);
+    setMinimumSize(TDesktopLook::Grown(kSmallestClientSize));
+    resize(TDesktopLook::Grown(kDesignedClientSize));
     move(kDesignedPlace);
     PlacePanelControls();
 
@@ -581,11 +587,11 @@ void TfrmTodo::ShowSystemMenu(QWidget* from, const QPoint& pos)
 void TfrmTodo::PlacePanelControls()
 {
     const int w = panel->width();
-    todobox->setGeometry(0, -1, w - kListRightGap, kListHeight);
-    lblDate->setGeometry(w - 111, 0, 107, 13);
-    datetime->setGeometry(w - 115, 16, 112, 21);
-    butsooner->setGeometry(w - 115, 70, 53, 25);
-    butlater->setGeometry(w - 59, 70, 53, 25);
+    todobox->setGeometry(0, -1, w - Grown(kListRightGap), Grown(kListHeight));
+    lblDate->setGeometry(w - Grown(111), 0, Grown(107), Grown(13));
+    datetime->setGeometry(w - Grown(115), Grown(16), Grown(112), Grown(21));
+    butsooner->setGeometry(w - Grown(115), Grown(70), Grown(53), Grown(25));
+    butlater->setGeometry(w - Grown(59), Grown(70), Grown(53), Grown(25));
 }
 
 bool TfrmTodo::eventFilter(QObject* watched, QEvent* event)

@@ -1,3 +1,4 @@
+#include "AboutForm.h"
 #include "TodoWindowFixture.h"
 
 #include <QAction>
@@ -7,12 +8,45 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 
 namespace {
 QRect InWindow(const QWidget* control, const QWidget* window)
 {
     return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
 }
+
+// Where a button draws its text.
+QRect ButtonTextArea(const QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+
+// Whether a text in a font fits an area, by the font's own measure.
+bool Fits(const QFont& font, const QString& text, const QRect& area)
+{
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(text) <= area.width() && metrics.height() <= area.height();
+}
+
+// The desktop's font for one test, put back after it.
+class TDesktopFont {
+public:
+    explicit TDesktopFont(const QFont& font)
+        : FSaved(QApplication::font())
+    {
+        QApplication::setFont(font);
+    }
+    ~TDesktopFont() { QApplication::setFont(FSaved); }
+
+private:
+    QFont FSaved;
+};
 } // namespace
 
 using TodoLayout = TodoWindowTest;
@@ -136,4 +170,71 @@ TEST_F(TodoLayout, PickerShowsTheShortDateFormat)
 
     TfrmTodo& form = Make();
     EXPECT_EQ(form.datetime->text(), "3/14/24");
+}
+
+TEST_F(TodoLayout, EveryTextFitsItsControlAtTheDesktopsFontAndAtALargerOne)
+{
+    for (const double points : { QApplication::font().pointSizeF(), 18.0 }) {
+        SCOPED_TRACE(points);
+        QFont desktop = QApplication::font();
+        desktop.setPointSizeF(points);
+        const TDesktopFont font(desktop);
+        TfrmTodo& form = Make(ListFile({ { "Call Anna", "3/14/24", "", "" },
+            { "Pay rent", "3/14/24", "", "x" }, { "Walk", "3/14/24", "", "" } }));
+        if (points > 9) {
+            EXPECT_GE(form.font().pointSizeF(), 8 * points / 9);
+            EXPECT_GE(form.todobox->font().pointSizeF(), points);
+        }
+
+        for (const QPushButton* button : { form.butsooner, form.butlater })
+            EXPECT_TRUE(Fits(button->font(), button->text(), ButtonTextArea(button)))
+                << button->text().toStdString();
+        EXPECT_TRUE(Fits(form.lblDate->font(), form.lblDate->text(), form.lblDate->contentsRect()));
+        QStyleOptionSpinBox spin;
+        spin.initFrom(form.datetime);
+        spin.subControls = QStyle::SC_SpinBoxEditField;
+        const QRect field = form.datetime->style()->subControlRect(
+            QStyle::CC_SpinBox, &spin, QStyle::SC_SpinBoxEditField, form.datetime);
+        EXPECT_TRUE(Fits(form.datetime->font(), form.datetime->text(), field))
+            << form.datetime->text().toStdString();
+        // The text sections of the toolbar: the image, then the text.
+        const QHeaderView& header = *form.header;
+        const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+        for (int i = 2; i < header.count(); ++i) {
+            const QString text = header.model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_TRUE(Fits(
+                header.font(), text, QRect(0, 0, header.sectionSize(i) - 16 - 3 * margin, header.height())))
+                << text.toStdString();
+        }
+
+        // Rows as tall as their text and their check box, each below the one before.
+        ASSERT_EQ(form.todobox->count(), 3);
+        const int indicator
+            = form.todobox->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, form.todobox);
+        for (int row = 0; row < 3; ++row) {
+            const QRect at = form.todobox->visualItemRect(form.todobox->item(row));
+            EXPECT_TRUE(Fits(form.todobox->font(), QStringLiteral("Call"), at)) << row;
+            EXPECT_LE(indicator, at.height());
+            if (row > 0)
+                EXPECT_GT(at.top(), form.todobox->visualItemRect(form.todobox->item(row - 1)).bottom());
+        }
+
+        {
+            TAboutBox about(&form);
+            const QList<QLabel*> labels = about.findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 7);
+            EXPECT_TRUE(Fits(about.OKButton->font(), about.OKButton->text(), ButtonTextArea(about.OKButton)));
+            for (const QLabel* label : labels) {
+                SCOPED_TRACE(label->text().toStdString());
+                EXPECT_TRUE(Fits(label->font(), label->text(), label->contentsRect()));
+                EXPECT_TRUE(about.rect().contains(label->geometry()));
+                EXPECT_FALSE(label->geometry().intersects(about.OKButton->geometry()));
+                for (const QLabel* other : labels)
+                    if (other != label)
+                        EXPECT_FALSE(label->geometry().intersects(other->geometry()))
+                            << other->text().toStdString();
+            }
+        }
+        Form.reset();
+    }
 }
