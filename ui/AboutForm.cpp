@@ -72,7 +72,7 @@ Label* MakeLabel(QWidget* parent, int left, int top, const QFont& font, std::opt
         label->setPalette(palette);
     }
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->move(TDesktopLook::Grown(left), TDesktopLook::Grown(top));
+    label->move(Grown(left), Grown(top));
     return label;
 }
 
