@@ -290,12 +290,22 @@ void TTodoListBox::focusInEvent(QFocusEvent* event)
     QListWidget::focusInEvent(event);
     viewport()->update();
     // Qt tells only that the list took the focus: a screen reader then says the list, not the
-    // row the user is on (the item a search found, say).
-    if (QAccessible::isActive() && currentRow() >= 0) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(currentRow());
-        QAccessible::updateAccessibility(&focus);
-    }
+    // row the user is on (the item a search found, say). Qt sends its own focus event after this
+    // handler, and a screen reader follows the last one, so the row's comes once Qt is done.
+    if (!QAccessible::isActive() || currentRow() < 0)
+        return;
+    // A row made current in the meantime was told by Qt itself.
+    const QPersistentModelIndex row = currentIndex();
+    QMetaObject::invokeMethod(
+        this,
+        [this, row] {
+            if (!hasFocus() || !row.isValid() || currentIndex() != row || !QAccessible::isActive())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(row.row());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void TTodoListBox::focusOutEvent(QFocusEvent* event)
