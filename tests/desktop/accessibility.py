@@ -233,6 +233,8 @@ class ResultListener(ScreenReader):
                                                     "object:property-change:accessible-value")
         self.focused_items = []
         self.pyatspi.Registry.registerEventListener(self._heard_item, "object:state-changed:focused")
+        # A notification that appears is spoken by screen readers that skip a changed description.
+        self.pyatspi.Registry.registerEventListener(self._heard, "object:state-changed:showing")
 
     def _heard_item(self, event):
         """A menu item that takes the focus, with its states as the screen reader reads them then."""
@@ -266,9 +268,9 @@ class ResultListener(ScreenReader):
 def spoken_results(app, desk):
     """What a screen reader hears of each result: a search's item (the focus on its row, its day
     the row's description) and a search's miss (a box that takes the focus); Sooner and Later
-    (the button's description: the item and its day), a tick (state change either way), each
-    date given by Up (a new value each time), Always on Top (its state, off and on); and a
-    click on the window while a box is open leaves the keyboard in the box."""
+    (the button's description and a notification: the item and its day), a tick (state change
+    either way), each date given by Up (a new value each time), Always on Top (its state, off
+    and on); and a click on the window while a box is open leaves the keyboard in the box."""
     day = today()
     tomorrow = day + datetime.timedelta(days=1)
     app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, ""),
@@ -322,11 +324,15 @@ def spoken_results(app, desk):
     after = date_text(tomorrow + datetime.timedelta(days=1))
     wait_until(lambda: ("Later", f"Water plants moved to {after}") in reader.heard_property("description"),
                5, "Later's result")
+    wait_until(lambda: (f"Water plants moved to {after}", 1) in reader.heard("showing", "notification"),
+               5, "Later's result as a notification")
     desk.key("shift+Tab", "shift+Tab", "shift+Tab")  # Later, list, date, Sooner
     wait_until(lambda: "focused" in reader.states(sooner), 5, "Sooner to take the focus")
     desk.key("space")
     wait_until(lambda: ("Sooner", f"Water plants moved to {date_text(tomorrow)}")
                in reader.heard_property("description"), 5, "Sooner's result")
+    wait_until(lambda: (f"Water plants moved to {date_text(tomorrow)}", 1)
+               in reader.heard("showing", "notification"), 5, "Sooner's result as a notification")
 
     # A tick by Space: a state change either way, on the row that is current.
     desk.key("Tab", "Tab")  # Sooner, date, list
