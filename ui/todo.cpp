@@ -704,6 +704,9 @@ void TfrmTodo::todoboxCheckClick(int row)
             FItems.Item(p).Completed = todobox->Checked(row);
             MarkModified();
         }
+        // Orca 43 does not speak a list row's changed tick.
+        FSpokenResult->Say(QStringLiteral("%1 %2").arg(todobox->RowText(row),
+            todobox->Checked(row) ? QStringLiteral("checked") : QStringLiteral("not checked")));
     });
 }
 

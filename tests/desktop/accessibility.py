@@ -339,8 +339,12 @@ def spoken_results(app, desk):
     reader.events.clear()
     desk.key("space")
     wait_until(lambda: ("Water plants", 1) in reader.heard("checked"), 5, "the tick")
+    wait_until(lambda: ("Water plants checked", 1) in reader.heard("showing", "notification"), 5,
+               "the tick as a notification")
     desk.key("space")
     wait_until(lambda: ("Water plants", 0) in reader.heard("checked"), 5, "the tick taken back")
+    wait_until(lambda: ("Water plants not checked", 1) in reader.heard("showing", "notification"), 5,
+               "the tick taken back as a notification")
 
     # Each step of the date field's month is a new value (Up and Down stop at the year's ends).
     desk.key("shift+Tab")  # the list to the date, on its month
