@@ -300,6 +300,12 @@ def spoken_results(app, desk):
                    "the focus on the row found")
     except Failure:
         raise Failure(f"no focus on the row found; heard {reader.events}") from None
+    # A screen reader follows the last focus it hears: the row's must come after the list's.
+    time.sleep(0.5)
+    reader.listen()
+    gained = [(r, name) for (t, r, name, detail) in reader.events
+              if t == "object:state-changed:focused" and detail == 1]
+    check(gained[-1] == ("list item", "Water plants"), f"the focus heard last is {gained[-1]}, not the row")
     found = rows()[0]
     check(found.name == "Water plants" and found.description == f"Due Date: {date_text(tomorrow)}",
           f"the row found says {found.name!r}, {found.description!r}")
