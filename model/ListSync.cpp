@@ -1,14 +1,11 @@
 #include "ListSync.h"
 
 #include "ConflictCopies.h"
-#include "Errors.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,8 +161,7 @@ TTodoList ListOfMerge(const std::vector<TMergedItem>& merged, const TTodoList& o
 
 TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTodoList& theirs)
 {
-    TTodoList merged = ListOfMerge(MergeLists(Records(base), Records(ours), Records(theirs)).Items, ours);
-    return merged;
+    return ListOfMerge(MergeLists(Records(base), Records(ours), Records(theirs)).Items, ours);
 }
 
 TListSync::TListSync(TDateText dates, std::string versionsFolder, TReader reader)
@@ -191,13 +187,6 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
         FBase.Digest = DigestOf(*bytes);
         KeepVersion(path, *bytes, TVersionKind::Read);
     }
-}
-
-bool TListSync::NeedsLook(const std::string& path) const
-{
-    return !path.empty()
-        && ((FBase.Known && FBase.Path == path && FHistory.ChangedOnDisk(path))
-            || !FindConflictCopies(path).empty());
 }
 
 TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string* error) const
@@ -255,7 +244,8 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         return result;
     // A path this run never read or wrote is the user's choice to save over.
     const bool known = FBase.Known && FBase.Path == path;
-    if (!ownChanges && (!known || !NeedsLook(path)))
+    std::vector<std::string> copies = FindConflictCopies(path);
+    if (!ownChanges && (!known || (copies.empty() && !FHistory.ChangedOnDisk(path))))
         return result;
     const TFolderLock lock(path);
 
@@ -297,7 +287,9 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 unreadable = true;
             }
         }
-        for (const std::string& copy : FindConflictCopies(path))
+        if (attempt > 1)
+            copies = FindConflictCopies(path);
+        for (const std::string& copy : copies)
             if (MergeCopy(path, copy, current, result))
                 result.MergedCopies.push_back(copy);
 

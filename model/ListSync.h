@@ -57,10 +57,6 @@ public:
     // Raises EInOutError or Exception when the file cannot be written.
     TSyncResult Save(const std::string& path, const TTodoList& list, bool ownChanges);
 
-    // True when the file at path may differ from what was last read or written here, or
-    // conflict copies of it lie beside it.
-    bool NeedsLook(const std::string& path) const;
-
     const TDateText& Dates() const { return FDates; }
 
 private:
