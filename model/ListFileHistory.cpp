@@ -1,6 +1,7 @@
 #include "ListFileHistory.h"
 
 #include "Errors.h"
+#include "FileContent.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,16 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// One key per file, however the path names it.
-std::string FileKey(const std::string& path)
-{
-    std::error_code ec;
-    fs::path key = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec)
-        key = fs::absolute(path, ec).lexically_normal();
-    return key.string();
-}
-
 // A digest of the file's content; nullopt when it cannot be read.
 std::optional<uint64_t> DigestOf(const std::string& path)
 {
@@ -102,17 +93,17 @@ TListFileHistory::TRecord TListFileHistory::RecordOf(const std::string& path, bo
 void TListFileHistory::Read(const std::string& path, bool complete)
 {
     // A complete read of a file read only in part before brings the rest into the list too.
-    FFiles[FileKey(path)] = RecordOf(path, !complete);
+    FFiles[AbsolutePath(path)] = RecordOf(path, !complete);
 }
 
 void TListFileHistory::Written(const std::string& path)
 {
-    FFiles[FileKey(path)] = RecordOf(path, false);
+    FFiles[AbsolutePath(path)] = RecordOf(path, false);
 }
 
 TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
 {
-    const auto found = FFiles.find(FileKey(path));
+    const auto found = FFiles.find(AbsolutePath(path));
     if (found == FFiles.end())
         return {};
     TRecord& record = found->second;
@@ -132,7 +123,7 @@ TKeptFile TListFileHistory::KeepBeforeSave(const std::string& path)
 
 bool TListFileHistory::ChangedOnDisk(const std::string& path) const
 {
-    const auto found = FFiles.find(FileKey(path));
+    const auto found = FFiles.find(AbsolutePath(path));
     if (found == FFiles.end())
         return false;
     return Differs(found->second, StampOf(path), path);

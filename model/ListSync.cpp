@@ -1,6 +1,7 @@
 #include "ListSync.h"
 
 #include "ConflictCopies.h"
+#include "FileContent.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,49 +17,11 @@ namespace {
 // At most this many tries when the file keeps changing between reading and writing it.
 constexpr int kAttempts = 3;
 
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code ec;
-    fs::path absolute = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec)
-        absolute = fs::absolute(path, ec).lexically_normal();
-    return absolute.string();
-}
-
 uint64_t FolderDevice(const std::string& path)
 {
     const fs::path folder = fs::path(AbsolutePath(path)).parent_path();
     struct stat status { };
     return ::stat(folder.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_dev) : 0;
-}
-
-// The bytes of the file; nullopt when there is no regular file or it cannot be read.
-std::optional<std::string> FileBytes(const std::string& path)
-{
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
-        return std::nullopt;
-    struct stat status { };
-    std::optional<std::string> bytes;
-    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
-        bytes.emplace();
-        bytes->reserve(static_cast<size_t>(status.st_size));
-        char block[1 << 16];
-        for (;;) {
-            const ssize_t count = ::read(file, block, sizeof block);
-            if (count == 0)
-                break;
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                bytes.reset();
-                break;
-            }
-            bytes->append(block, static_cast<size_t>(count));
-        }
-    }
-    ::close(file);
-    return bytes;
 }
 
 size_t DigestOf(const std::string& bytes)
@@ -183,7 +146,7 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
     FHistory.Read(path, complete);
     std::error_code ec;
     FBase = { path, items, true, fs::exists(path, ec), FolderDevice(path), 0 };
-    if (const std::optional<std::string> bytes = complete ? FileBytes(path) : std::nullopt) {
+    if (const std::optional<std::string> bytes = complete ? ReadFileBytes(path) : std::nullopt) {
         FBase.Digest = DigestOf(*bytes);
         KeepVersion(path, *bytes, TVersionKind::Read);
     }
@@ -255,7 +218,7 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         std::optional<std::string> read; // the other writer's version, when it was read whole
         bool unreadable = false;
         if (known && FHistory.ChangedOnDisk(path)) {
-            read = FileBytes(path);
+            read = ReadFileBytes(path);
             bool whole = false;
             std::string error;
             const TTodoList theirs = ReadList(path, whole, &error);
@@ -312,7 +275,7 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
             same = known && ::stat(path.c_str(), &status) == 0 && !FHistory.ChangedOnDisk(path)
                 && digest == FBase.Digest;
             if (!same) {
-                const std::optional<std::string> onDisk = FileBytes(path);
+                const std::optional<std::string> onDisk = ReadFileBytes(path);
                 same = onDisk && *onDisk == text;
             }
         }

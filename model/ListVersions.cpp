@@ -1,6 +1,7 @@
 #include "ListVersions.h"
 
 #include "DateTimeParts.h"
+#include "FileContent.h"
 #include "ListFile.h"
 #include "ListMerge.h"
 
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -76,15 +75,6 @@ bool MakePrivateFolder(const fs::path& folder)
     return fs::is_directory(folder, ec);
 }
 
-bool ReadAll(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 std::string RecordKey(const TTodoItem& item)
 {
     std::string key = item.Subject;
@@ -122,13 +112,12 @@ bool TListVersions::Keep(const std::string& listPath, const std::string& bytes, 
         const std::vector<TVersion> versions = Versions(listPath);
         uint64_t sequence = 0;
         if (!versions.empty()) {
-            std::string newest;
             TVersionKind ignored;
             ParseName(fs::path(versions.back().Path).filename().string(), sequence, ignored);
             // The size says most often that the bytes differ, without reading them.
             std::error_code sizeError;
             if (versions.back().Kind == kind && fs::file_size(versions.back().Path, sizeError) == bytes.size()
-                && !sizeError && ReadAll(versions.back().Path, newest) && newest == bytes)
+                && !sizeError && ReadFileBytes(versions.back().Path) == bytes)
                 return true;
         }
         char name[64];

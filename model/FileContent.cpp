@@ -1,0 +1,47 @@
+#include "FileContent.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec)
+        absolute = fs::absolute(path, ec).lexically_normal();
+    return absolute.string();
+}
+
+std::optional<std::string> ReadFileBytes(const std::string& path)
+{
+    // Non-blocking, so that a FIFO put in the list's place is refused rather than waited on.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return std::nullopt;
+    struct stat status { };
+    std::optional<std::string> bytes;
+    if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        bytes.emplace();
+        bytes->reserve(static_cast<size_t>(status.st_size));
+        char block[1 << 16];
+        for (;;) {
+            const ssize_t count = ::read(file, block, sizeof block);
+            if (count == 0)
+                break;
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                bytes.reset();
+                break;
+            }
+            bytes->append(block, static_cast<size_t>(count));
+        }
+    }
+    ::close(file);
+    return bytes;
+}
