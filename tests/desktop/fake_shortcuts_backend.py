@@ -40,7 +40,8 @@ class Backend(dbus.service.Object):
 
     @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
-        taken = [(str(i), str(p.get("description", "")), str(p.get("preferred_trigger", ""))) for i, p in shortcuts]
+        taken = [(str(i), str(p.get("description", "")), str(p.get("preferred_trigger", "")))
+                 for i, p in shortcuts]
         self.bound[str(session_handle)] = [i for i, _, _ in taken]
         self.note(call="BindShortcuts", session=str(session_handle),
                   shortcuts=[{"id": i, "description": d, "preferred_trigger": t} for i, d, t in taken])

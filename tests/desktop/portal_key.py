@@ -9,7 +9,7 @@ import sys
 import time
 
 import sessions
-from xdesktop import Desktop, Failure, check, scenario, wait_until
+from xdesktop import Desktop, check, scenario, wait_until
 
 FRONTEND = "/usr/libexec/xdg-desktop-portal"
 BACKEND_NAME = "org.freedesktop.impl.portal.desktop.listamotest"
@@ -37,15 +37,17 @@ class PortalDesktop(Desktop):
                     f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={CURRENT_DESKTOP}\n")
         self.backend_log = os.path.join(self.root, "backend.jsonl")
         backend = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_shortcuts_backend.py")
-        self.procs.spawn("shortcuts-backend", [sys.executable, "-B", backend, BACKEND_NAME, self.backend_log],
-                         self.env, cwd=self.home)
+        self.procs.spawn("shortcuts-backend",
+                         [sys.executable, "-B", backend, BACKEND_NAME, self.backend_log], self.env, cwd=self.home)
         wait_until(lambda: self.bus_has(BACKEND_NAME), 10, "the shortcuts backend on the bus")
         self.procs.spawn("xdg-desktop-portal", [FRONTEND, "--verbose"],
                          dict(self.env, XDG_DESKTOP_PORTAL_DIR=portals), cwd=self.home)
-        wait_until(lambda: self.bus_has("org.freedesktop.portal.Desktop"), 15, "the portal frontend on the bus")
+        wait_until(lambda: self.bus_has("org.freedesktop.portal.Desktop"), 15,
+                   "the portal frontend on the bus")
 
     def dbus(self, *argv, check_rc=True):
-        return self.run("dbus-send", "--session", "--print-reply", *argv, check_rc=check_rc).decode(errors="replace")
+        out = self.run("dbus-send", "--session", "--print-reply", *argv, check_rc=check_rc)
+        return out.decode(errors="replace")
 
     def bus_has(self, name):
         out = self.dbus("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -79,7 +81,8 @@ def portal_show_key(app, desk):
         raise sessions.Skipped(f"{FRONTEND} is not installed (Debian package xdg-desktop-portal)")
     app.start()
     window = app.wait_active()
-    binds = wait_until(lambda: desk.backend_calls("BindShortcuts"), 10, "the program to bind its key at the portal")
+    binds = wait_until(lambda: desk.backend_calls("BindShortcuts"), 10,
+                       "the program to bind its key at the portal")
     check(len(binds) == 1, f"bound {len(binds)} times: {binds}")
     shortcuts = binds[0]["shortcuts"]
     check(len(shortcuts) == 1 and shortcuts[0]["preferred_trigger"] == "CTRL+ALT+SHIFT+l"
