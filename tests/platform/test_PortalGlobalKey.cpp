@@ -256,6 +256,25 @@ TEST(PortalGlobalKey, BindsThroughThePortalAndCountsOnlyItsOwnSessionsShortcut)
     EXPECT_EQ(refused, 0);
 }
 
+// A second Bind before the portal answered the first: the first one's answers are left alone, so
+// only the second key is bound, in one session.
+TEST(PortalGlobalKey, ABindBeforeTheAnswersReplacesTheEarlierOne)
+{
+    TPrivateBus bus;
+    TFakePortal portal(bus.Connect(), true, TFakePortal::EBind::Grant);
+    TPortalGlobalKey key(bus.Connect());
+    int refused = 0;
+    key.OnRefused = [&] { ++refused; };
+
+    ASSERT_TRUE(key.Bind(Key("Ctrl+Alt+Shift+L")));
+    ASSERT_TRUE(key.Bind(Key("Meta+F9")));
+    ASSERT_TRUE(Until([&] { return key.Taken(); }));
+    Settle();
+    EXPECT_EQ(portal.Sessions.size(), 1) << portal.Calls.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(portal.Trigger, QStringLiteral("LOGO+F9"));
+    EXPECT_EQ(refused, 0);
+}
+
 // Each way the portal fails: the key goes to the other way (the X11 grab in the program), and
 // only where that refuses too is it told as not taken.
 TEST(PortalGlobalKey, AMissingRefusingOrSilentPortalHandsTheKeyToTheOtherWay)
