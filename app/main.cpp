@@ -2,8 +2,10 @@
 #include "AccessibleFactory.h"
 #include "DesktopLock.h"
 #include "DesktopSession.h"
+#include "GlobalKeyChoice.h"
 #include "Guard.h"
 #include "LinuxDesktop.h"
+#include "PortalGlobalKey.h"
 #include "QtFileWatcher.h"
 #include "QtNotifyArea.h"
 #include "QtSettingsStore.h"
@@ -21,6 +23,7 @@
 #include "trayform.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSessionManager>
 #include <chrono>
 #include <cstdio>
@@ -139,13 +142,19 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);
 
-    // The desktop-wide key that shows the window, also where the tray takes no keyboard focus.
-    TX11GlobalKey showKey;
+    // The desktop-wide key that shows the window, also where the tray takes no keyboard focus:
+    // through the desktop's shortcut portal where it offers one, else an X11 key grab.
+    TGlobalKeyChoice showKey(
+        std::make_unique<TPortalGlobalKey>(QDBusConnection::sessionBus()), std::make_unique<TX11GlobalKey>());
     showKey.OnPressed = [&frmTray] { Guard([&] { frmTray.trayactionClick(&frmTray); }); };
     const std::string showKeyText = ReadShowKey(QtSettingsStoreFactory());
-    if (!showKey.Bind(QKeySequence(QString::fromStdString(showKeyText), QKeySequence::PortableText)))
+    const auto notTaken = [showKeyText] {
         std::fprintf(
             stderr, "listamo: the key %s to show the window could not be taken\n", showKeyText.c_str());
+    };
+    showKey.OnRefused = notTaken;
+    if (!showKey.Bind(QKeySequence(QString::fromStdString(showKeyText), QKeySequence::PortableText)))
+        notTaken();
 
     // Showing the tray window runs its FormShow, which shows the to-do window.
     frmTray.setVisible(true);

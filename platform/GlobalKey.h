@@ -9,9 +9,12 @@ class IGlobalKey {
 public:
     virtual ~IGlobalKey() = default;
 
-    // Takes the key (one key with its modifiers) in place of the one taken before. False when the
-    // desktop refused it, for instance because another program holds it.
+    // Takes the key (one key with its modifiers) in place of the one taken before; an empty key
+    // only lets go of that one. False when the desktop refused it, for instance because another
+    // program holds it. True when the key is taken, or asked for where the desktop answers later:
+    // a later refusal then calls OnRefused.
     virtual bool Bind(const QKeySequence& key) = 0;
 
     std::function<void()> OnPressed;
+    std::function<void()> OnRefused;
 };

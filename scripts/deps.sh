@@ -10,6 +10,7 @@ LISTAMO_PACKAGES=(
   dbus-daemon dbus-bin xfce4-panel
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   sway xwayland grim wtype dbus
+  xdg-desktop-portal python3-dbus python3-gi
   syncthing
   fonts-liberation2 desktop-file-utils hyperfine python3 time
   libqt6svg6 git dpkg-dev debhelper lintian appstream man-db groff-base

@@ -20,6 +20,7 @@ import traceback
 import accessibility  # noqa: F401
 import file_watch  # noqa: F401
 import many_writers  # noqa: F401
+import portal_key  # noqa: F401
 import sessions
 import sync_tool  # noqa: F401
 import tray_hosts  # noqa: F401
