@@ -14,6 +14,7 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kShortcutId = QStringLiteral("show-window");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 // One shortcut as BindShortcuts takes it: (sa{sv}).
 struct TShortcutEntry {
@@ -190,10 +191,15 @@ void TPortalGlobalKey::requestAnswered(const QDBusMessage& message)
     }
     if (FStep == EStep::CreatingSession) {
         FSession = objectPath(qdbus_cast<QVariantMap>(arguments[1]).value(QStringLiteral("session_handle")));
-        if (FSession.isEmpty())
+        if (FSession.isEmpty()) {
             refuse();
-        else
-            bindShortcuts();
+            return;
+        }
+        // The desktop may end the session later (its shortcut settings reset, the portal
+        // restarted); the key then goes the other way rather than silently doing nothing.
+        FBus.connect(
+            kService, FSession, kSessionInterface, QStringLiteral("Closed"), this, SLOT(sessionClosed()));
+        bindShortcuts();
     } else if (FStep == EStep::Binding) {
         FWait.stop();
         FStep = EStep::Bound;
@@ -210,6 +216,22 @@ void TPortalGlobalKey::shortcutActivated(const QDBusMessage& message)
         OnPressed();
 }
 
+void TPortalGlobalKey::sessionClosed()
+{
+    // Closed by the portal: nothing is left to close.
+    forgetSession();
+    refuse();
+}
+
+void TPortalGlobalKey::forgetSession()
+{
+    if (FSession.isEmpty())
+        return;
+    FBus.disconnect(
+        kService, FSession, kSessionInterface, QStringLiteral("Closed"), this, SLOT(sessionClosed()));
+    FSession.clear();
+}
+
 void TPortalGlobalKey::refuse()
 {
     reset();
@@ -223,8 +245,8 @@ void TPortalGlobalKey::reset()
     FWait.stop();
     unwatchRequest();
     if (!FSession.isEmpty() && FBus.isConnected())
-        FBus.send(QDBusMessage::createMethodCall(
-            kService, FSession, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")));
-    FSession.clear();
+        FBus.send(
+            QDBusMessage::createMethodCall(kService, FSession, kSessionInterface, QStringLiteral("Close")));
+    forgetSession();
     FStep = EStep::Idle;
 }

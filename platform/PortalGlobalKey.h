@@ -37,6 +37,7 @@ public:
 private slots:
     void requestAnswered(const QDBusMessage& message);
     void shortcutActivated(const QDBusMessage& message);
+    void sessionClosed();
 
 private:
     enum class EStep { Idle, AskingVersion, CreatingSession, Binding, Bound };
@@ -54,6 +55,7 @@ private:
     void callRequest(const QDBusMessage& call, std::chrono::milliseconds wait);
     void refuse();
     void reset();
+    void forgetSession();
     QString nextToken();
 
     QDBusConnection FBus;

@@ -124,6 +124,12 @@ public:
     }
     void Activate(const QString& session, const QString& id) { Activate(session, id, FBus); }
 
+    void CloseSession(const QString& session)
+    {
+        FBus.send(QDBusMessage::createSignal(
+            session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed")));
+    }
+
     QStringList Calls;
     QStringList Sessions;
     QStringList Closed;
@@ -254,6 +260,16 @@ TEST(PortalGlobalKey, BindsThroughThePortalAndCountsOnlyItsOwnSessionsShortcut)
     portal.Activate(portal.Sessions[1], QStringLiteral("show-window"));
     EXPECT_TRUE(Until([&] { return pressed == 2; }));
     EXPECT_EQ(refused, 0);
+
+    // The old session's end is not ours; the desktop ending ours hands the key over, once.
+    portal.CloseSession(session);
+    Settle();
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(key.Taken());
+    portal.CloseSession(portal.Sessions[1]);
+    EXPECT_TRUE(Until([&] { return refused == 1; }));
+    EXPECT_FALSE(key.Taken());
+    EXPECT_EQ(portal.Closed, QStringList({ session }));
 }
 
 // A second Bind before the portal answered the first: the first one's answers are left alone, so
