@@ -5,10 +5,12 @@ frontend on a private session bus, with a small GlobalShortcuts backend of the d
 
 import json
 import os
+import shutil
 import sys
 import time
 
 import sessions
+from sessions import SESSION_USER, SwayDesktop
 from xdesktop import Desktop, check, scenario, wait_until
 
 FRONTEND = "/usr/libexec/xdg-desktop-portal"
@@ -97,4 +99,69 @@ def portal_show_key(app, desk):
 
     check(desk.press_shortcut() == 1, "the backend had no shortcut of the program's session to activate")
     window = app.wait_active()
+    check("could not be taken" not in log_text(desk), "the program said its key could not be taken")
+
+
+class SwayPortalDesktop(SwayDesktop):
+    """Headless sway with no X server (sessions.py), run as another user, with the portal
+    frontend and the shortcuts backend on its session bus: where only the portal can give a key."""
+
+    def _start(self):
+        super()._start()
+        self.env = dict(self.env, XDG_CURRENT_DESKTOP=CURRENT_DESKTOP)
+        if not os.access(FRONTEND, os.X_OK):
+            return
+        # Started before the program, so that the bus never starts Debian's own frontend, which
+        # would look for the session's real backends.
+        portals = os.path.join(self.root, "portals")
+        os.makedirs(portals)
+        with open(os.path.join(portals, "listamotest.portal"), "w") as f:
+            f.write(f"[portal]\nDBusName={BACKEND_NAME}\n"
+                    f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={CURRENT_DESKTOP}\n")
+        state = os.path.join(self.root, "backend")
+        os.makedirs(state)
+        os.chown(state, SESSION_USER, SESSION_USER)
+        self.backend_log = os.path.join(state, "backend.jsonl")
+        backend = os.path.join(state, "fake_shortcuts_backend.py")
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_shortcuts_backend.py"), backend)
+        self.procs.spawn("shortcuts-backend",
+                         self.as_user(["/usr/bin/python3", "-B", backend, BACKEND_NAME, self.backend_log]),
+                         self.env, cwd=self.home)
+        wait_until(lambda: self.bus_has(BACKEND_NAME), 10, "the shortcuts backend on the bus")
+        self.procs.spawn("xdg-desktop-portal", self.as_user([FRONTEND, "--verbose"]),
+                         dict(self.env, XDG_DESKTOP_PORTAL_DIR=portals), cwd=self.home)
+        wait_until(lambda: self.bus_has("org.freedesktop.portal.Desktop"), 15,
+                   "the portal frontend on the bus")
+
+    backend_calls = PortalDesktop.backend_calls
+
+    def press_shortcut(self):
+        out = self.run("dbus-send", "--session", "--print-reply", f"--dest={BACKEND_NAME}",
+                       "/org/freedesktop/portal/desktop", "org.listamo.test.FakeShortcuts.Press")
+        return int(out.split()[-1])
+
+
+@scenario(desktop=SwayPortalDesktop)
+def portal_show_key_wayland(app, desk):
+    """On Wayland with no X server, where no program may grab a key, the show key comes through
+    the portal: the desktop's shortcut brings the hidden window back."""
+    if os.geteuid() != 0:
+        raise sessions.Skipped("the session runs as another user: that needs root")
+    if not os.access(FRONTEND, os.X_OK):
+        raise sessions.Skipped(f"{FRONTEND} is not installed (Debian package xdg-desktop-portal)")
+    first = app.start()
+
+    def todo_view():
+        return desk.todo_view([first.pid])
+
+    view = wait_until(todo_view, 15, "the to-do window in sway")
+    check(view[4] == "xdg_shell", f"the window runs on {view[4]}, not natively on Wayland")
+    binds = wait_until(lambda: desk.backend_calls("BindShortcuts"), 10, "the program to bind its key at the portal")
+    check(binds[0]["shortcuts"][0]["preferred_trigger"] == "CTRL+ALT+SHIFT+l", f"the shortcuts asked for: {binds}")
+    desk.swaymsg("[app_id=listamo] kill")
+    wait_until(lambda: todo_view() is None, 10, "the to-do window to hide")
+
+    check(desk.press_shortcut() == 1, "the backend had no shortcut of the program's session to activate")
+    wait_until(todo_view, 10, "the to-do window to come back on the desktop's shortcut")
+    desk.screenshot("portal_show_key_wayland.png")
     check("could not be taken" not in log_text(desk), "the program said its key could not be taken")
