@@ -1,6 +1,7 @@
 #include "TodoListBox.h"
 
 #include "DesktopLook.h"
+#include "RowDelegate.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -35,6 +36,7 @@ TTodoListBox::TTodoListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    setItemDelegate(new TRowDelegate(this));
     // Rows are dragged within the list; the drop handler decides where they go, so Qt never
     // moves or removes a row by itself.
     setDragEnabled(true);
