@@ -48,6 +48,7 @@ TTodoListBox::TTodoListBox(QWidget* parent)
         // Rows change their box only through the program's calls or the user's click or key.
         if (FByProgram)
             return;
+        TellCheckState(item);
         if (QAccessible::isActive()) {
             // Qt tells a screen reader nothing when a row's box changes.
             QAccessible::State changed;
@@ -76,7 +77,7 @@ void TTodoListBox::InsertRow(int index, const QString& text, int32_t id)
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
     item->setCheckState(Qt::Unchecked);
     item->setSizeHint(QSize(0, TDesktopLook::Grown(kRowHeight)));
-    item->setData(Qt::AccessibleDescriptionRole, FRowDescription);
+    TellCheckState(item);
     insertItem(index, item);
 }
 
@@ -103,6 +104,7 @@ void TTodoListBox::SetChecked(int row, bool checked)
 {
     QScopedValueRollback byProgram(FByProgram, true);
     item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    TellCheckState(item(row));
 }
 
 QString TTodoListBox::RowText(int row) const
@@ -179,7 +181,18 @@ void TTodoListBox::SetDayText(const QString& day)
     QScopedValueRollback byProgram(FByProgram, true);
     FRowDescription = QStringLiteral("Due Date: ") + day;
     for (int row = 0; row < count(); ++row)
-        item(row)->setData(Qt::AccessibleDescriptionRole, FRowDescription);
+        TellCheckState(item(row));
+}
+
+void TTodoListBox::TellCheckState(QListWidgetItem* row)
+{
+    // Qt 6.4's AT-SPI bridge drops the rows' checkable state, so a screen reader says "checked"
+    // for a ticked row and nothing for an unticked one: the row's description says it instead.
+    QScopedValueRollback byProgram(FByProgram, true);
+    QString description = FRowDescription;
+    if (row->checkState() != Qt::Checked)
+        description = QStringLiteral("Not checked. ") + description;
+    row->setData(Qt::AccessibleDescriptionRole, description.trimmed());
 }
 
 void TTodoListBox::RaiseClickIfMoved(int selectedBefore)
