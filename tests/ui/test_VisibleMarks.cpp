@@ -9,8 +9,8 @@
 
 // The marks the style draws beside the texts, an unticked row's check box and the date field's
 // drop-down arrow, grabbed from the real window and measured against their background by the
-// contrast WCAG asks of graphics: 3:1 on a white-on-black palette, and drawn as the desktop's
-// style draws them on the light one.
+// contrast WCAG asks of graphics: 3:1 on a white-on-black and a dark palette, and drawn as the
+// desktop's style draws them on the light one.
 
 namespace {
 // A high-contrast palette as a desktop's colour scheme gives it, every role set: white on
