@@ -12,6 +12,8 @@ public:
     // 18 point), by the WCAG measure.
     static constexpr double kLeastContrast = 4.5;
     static constexpr double kLeastLargeContrast = 3.0;
+    // The least contrast of a mark that tells a state (a check box's outline) to its background.
+    static constexpr double kLeastMarkContrast = 3.0;
 
     // The WCAG contrast ratio of two colours, from 1 (the same) to 21 (black and white).
     static double ContrastRatio(const QColor& a, const QColor& b);

@@ -1,6 +1,7 @@
 #include "TodoListBox.h"
 
 #include "DesktopLook.h"
+#include "RowDelegate.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -35,6 +36,7 @@ TTodoListBox::TTodoListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    setItemDelegate(new TRowDelegate(this));
     // Rows are dragged within the list; the drop handler decides where they go, so Qt never
     // moves or removes a row by itself.
     setDragEnabled(true);
@@ -46,6 +48,7 @@ TTodoListBox::TTodoListBox(QWidget* parent)
         // Rows change their box only through the program's calls or the user's click or key.
         if (FByProgram)
             return;
+        TellCheckState(item);
         if (QAccessible::isActive()) {
             // Qt tells a screen reader nothing when a row's box changes.
             QAccessible::State changed;
@@ -74,7 +77,7 @@ void TTodoListBox::InsertRow(int index, const QString& text, int32_t id)
         Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
     item->setCheckState(Qt::Unchecked);
     item->setSizeHint(QSize(0, TDesktopLook::Grown(kRowHeight)));
-    item->setData(Qt::AccessibleDescriptionRole, FRowDescription);
+    TellCheckState(item);
     insertItem(index, item);
 }
 
@@ -101,6 +104,7 @@ void TTodoListBox::SetChecked(int row, bool checked)
 {
     QScopedValueRollback byProgram(FByProgram, true);
     item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    TellCheckState(item(row));
 }
 
 QString TTodoListBox::RowText(int row) const
@@ -177,7 +181,18 @@ void TTodoListBox::SetDayText(const QString& day)
     QScopedValueRollback byProgram(FByProgram, true);
     FRowDescription = QStringLiteral("Due Date: ") + day;
     for (int row = 0; row < count(); ++row)
-        item(row)->setData(Qt::AccessibleDescriptionRole, FRowDescription);
+        TellCheckState(item(row));
+}
+
+void TTodoListBox::TellCheckState(QListWidgetItem* row)
+{
+    // Qt 6.4's AT-SPI bridge drops the rows' checkable state, so a screen reader says "checked"
+    // for a ticked row and nothing for an unticked one: the row's description says it instead.
+    QScopedValueRollback byProgram(FByProgram, true);
+    QString description = FRowDescription;
+    if (row->checkState() != Qt::Checked)
+        description = QStringLiteral("Not checked. ") + description;
+    row->setData(Qt::AccessibleDescriptionRole, description.trimmed());
 }
 
 void TTodoListBox::RaiseClickIfMoved(int selectedBefore)

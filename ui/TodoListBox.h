@@ -46,7 +46,8 @@ public:
     static constexpr int kHintChars = 1000;
     static QString BoundedHint(const QString& text);
     void SetHint(const QString& text);
-    // The day the rows belong to, which a screen reader tells with each row.
+    // The day the rows belong to, which a screen reader tells with each row, with "Not checked."
+    // for a row whose box is off.
     void SetDayText(const QString& day);
 
     // The user selected a row, with the mouse or the keyboard.
@@ -83,6 +84,8 @@ private:
     // Keeps the row of the focus frame, which Space ticks, on the selected row.
     void FollowSelection();
     void AcceptDrag(QDragMoveEvent* event);
+    // The row's description: its day, after "Not checked." while its box is off.
+    void TellCheckState(QListWidgetItem* row);
 
     QString FRowDescription;
     bool FByProgram = false;

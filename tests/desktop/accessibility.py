@@ -288,7 +288,7 @@ def spoken_results(app, desk):
         return reader.children(day_list)
 
     # (Qt 6.4's bridge carries no "checkable" state: the rows' ticks show as "checked" and its
-    # changes, below.)
+    # changes, below, and an unticked row's description says "Not checked." before its day.)
 
     # Search, found: the row of the item found takes the focus, with its day.
     reader.listen()
@@ -307,7 +307,7 @@ def spoken_results(app, desk):
               if t == "object:state-changed:focused" and detail == 1]
     check(gained[-1] == ("list item", "Water plants"), f"the focus heard last is {gained[-1]}, not the row")
     found = rows()[0]
-    check(found.name == "Water plants" and found.description == f"Due Date: {date_text(tomorrow)}",
+    check(found.name == "Water plants" and found.description == f"Not checked. Due Date: {date_text(tomorrow)}",
           f"the row found says {found.name!r}, {found.description!r}")
 
     # Search, not found: a box titled Listamo says so and takes the focus.
@@ -347,6 +347,9 @@ def spoken_results(app, desk):
     wait_until(lambda: ("Water plants", 1) in reader.heard("checked"), 5, "the tick")
     wait_until(lambda: ("Water plants checked", 1) in reader.heard("showing", "notification"), 5,
                "the tick as a notification")
+    ticked = next(r for r in rows() if r.name == "Water plants")
+    check(ticked.description == f"Due Date: {date_text(tomorrow)}",
+          f"the ticked row's description is {ticked.description!r}")
     desk.key("space")
     wait_until(lambda: ("Water plants", 0) in reader.heard("checked"), 5, "the tick taken back")
     wait_until(lambda: ("Water plants not checked", 1) in reader.heard("showing", "notification"), 5,

@@ -163,7 +163,7 @@ TEST_F(TodoAccessibility, SearchResultReachesTheScreenReader)
     QAccessibleInterface* row = Of(form.todobox)->child(1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->text(QAccessible::Name), "C");
-    EXPECT_EQ(row->text(QAccessible::Description), "Due Date: 3/15/24");
+    EXPECT_EQ(row->text(QAccessible::Description), "Not checked. Due Date: 3/15/24");
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(Dialogs->Messages.empty());
 
@@ -177,18 +177,32 @@ TEST_F(TodoAccessibility, SearchResultReachesTheScreenReader)
 }
 
 // Rows say that they can be ticked, so an unticked one is "not checked"; the state follows a tick.
+// Qt 6.4's bridge carries "checked" but not "checkable": an unticked row says so in its
+// description too, and stops saying it once ticked, by the user or by the program.
 TEST_F(TodoAccessibility, RowsAreCheckable)
 {
     TfrmTodo& form = Make(kThreeRows);
     QAccessibleInterface* list = Of(form.todobox);
+    const auto description = [&](int row) { return list->child(row)->text(QAccessible::Description); };
     for (int row = 0; row < 3; ++row) {
         EXPECT_TRUE(list->child(row)->state().checkable) << row;
         EXPECT_EQ(list->child(row)->state().checked, row == 1) << row;
+        EXPECT_EQ(description(row), row == 1 ? "Due Date: 3/14/24" : "Not checked. Due Date: 3/14/24") << row;
     }
     form.todobox->setFocus();
     QTest::keyClick(form.todobox, Qt::Key_Space);
     EXPECT_TRUE(list->child(0)->state().checked);
     EXPECT_TRUE(list->child(0)->state().checkable);
+    EXPECT_EQ(description(0), "Due Date: 3/14/24");
+    QTest::keyClick(form.todobox, Qt::Key_Space);
+    EXPECT_EQ(description(0), "Not checked. Due Date: 3/14/24");
+
+    // The program setting a box, and the day shown.
+    form.todobox->SetChecked(2, true);
+    EXPECT_EQ(description(2), "Due Date: 3/14/24");
+    form.todobox->SetDayText(QStringLiteral("3/15/24"));
+    EXPECT_EQ(description(0), "Not checked. Due Date: 3/15/24");
+    EXPECT_EQ(description(2), "Due Date: 3/15/24");
 }
 
 // Sooner and Later leave the focus on their button: the result, the item and its new day, is the
