@@ -22,6 +22,9 @@ class PortalDesktop(Desktop):
     """Xvfb, a private session bus with the portal frontend and the desktop's shortcuts backend,
     openbox and trayer."""
 
+    # What the desktop's backend offers the frontend.
+    interfaces = "org.freedesktop.impl.portal.GlobalShortcuts;"
+
     def _start(self):
         self._start_x()
         self.start_session_bus()
@@ -35,8 +38,7 @@ class PortalDesktop(Desktop):
         portals = os.path.join(self.root, "portals")
         os.makedirs(portals)
         with open(os.path.join(portals, "listamotest.portal"), "w") as f:
-            f.write(f"[portal]\nDBusName={BACKEND_NAME}\n"
-                    f"Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn={CURRENT_DESKTOP}\n")
+            f.write(f"[portal]\nDBusName={BACKEND_NAME}\nInterfaces={self.interfaces}\nUseIn={CURRENT_DESKTOP}\n")
         self.backend_log = os.path.join(self.root, "backend.jsonl")
         backend = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_shortcuts_backend.py")
         self.procs.spawn("shortcuts-backend",
@@ -99,6 +101,35 @@ def portal_show_key(app, desk):
 
     check(desk.press_shortcut() == 1, "the backend had no shortcut of the program's session to activate")
     window = app.wait_active()
+    check("could not be taken" not in log_text(desk), "the program said its key could not be taken")
+
+
+class PortalWithoutShortcutsDesktop(PortalDesktop):
+    """The same, with a desktop whose portal has no global shortcuts (as most have today): the
+    frontend runs, but offers no GlobalShortcuts."""
+
+    interfaces = "org.freedesktop.impl.portal.Inhibit;"
+
+
+@scenario(desktop=PortalWithoutShortcutsDesktop)
+def portal_without_shortcuts(app, desk):
+    """Where the desktop's portal runs but offers no global shortcuts, the show key is an X key
+    grab: pressed on the X server, it brings the hidden window back."""
+    if not os.access(FRONTEND, os.X_OK):
+        raise sessions.Skipped(f"{FRONTEND} is not installed (Debian package xdg-desktop-portal)")
+    app.start()
+    window = app.wait_active()
+    app.close_window(window)
+    app.wait_hidden()
+    # The grab comes once the portal has said no, a moment after the start.
+    def shown_by_key():
+        desk.key("ctrl+alt+shift+l")
+        time.sleep(0.3)
+        return app.todo_window()
+
+    wait_until(shown_by_key, 10, "the key pressed on the X server to show the window")
+    app.wait_active()
+    check(not desk.backend_calls("BindShortcuts"), "the program bound its key at a portal without shortcuts")
     check("could not be taken" not in log_text(desk), "the program said its key could not be taken")
 
 
