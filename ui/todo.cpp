@@ -886,6 +886,9 @@ void TfrmTodo::StartSave()
             run->Error = "A call to an OS function failed";
         }
     });
+    // The window owns the thread, so that a thread finished just before the window goes (its
+    // deleteLater not yet run) goes with it.
+    FSaveThread->setParent(this);
     FSaveThread->setObjectName(QStringLiteral("listamo-save"));
     connect(FSaveThread, &QThread::finished, this, [this] { FinishSave(); });
     FSaveThread->start(QThread::LowPriority);
