@@ -11,6 +11,7 @@
 #include "QtSettingsStore.h"
 #include "QtTodoDialogs.h"
 #include "QuitFilter.h"
+#include "SessionBus.h"
 #include "ShowKey.h"
 #include "SignalWatcher.h"
 #include "Startup.h"
@@ -201,6 +202,9 @@ int main(int argc, char* argv[])
         // reader learns the executable's name first. (No display name: Qt would add it to every
         // window caption.)
         QCoreApplication::setApplicationName(QStringLiteral("Listamo"));
+        // Started where no session bus runs (startx without D-Bus, ssh -X), the tray, the screen
+        // reader's bridge and the portals do without one rather than launch one that stays.
+        UseOnlyARunningSessionBus();
         application = std::make_unique<QApplication>(argc, argv);
         if (chooseX11)
             ::unsetenv("QT_QPA_PLATFORM");

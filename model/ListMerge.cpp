@@ -8,6 +8,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -184,6 +185,52 @@ std::vector<int32_t> Match(const TSequence& a, const TSequence& b)
     return match;
 }
 
+// For each item of base, the position of the side's item that continues it unchanged, from the
+// side's known lineage: of those, the longest run whose base positions rise (an item moved by
+// the user is the rest), so that the matches are a common subsequence as a diff's are.
+std::vector<int32_t> MatchByLineage(const TSequence& base, const TSequence& side, const TLineage& lineage)
+{
+    std::vector<int32_t> match(base.Items.size(), -1);
+    std::vector<int32_t> kept; // side positions of unchanged items
+    for (int32_t s = 0; s < side.Size(); ++s) {
+        const int32_t b = lineage[static_cast<size_t>(s)];
+        if (b >= 0 && Equal(base, b, side, s))
+            kept.push_back(s);
+    }
+    const auto baseOf = [&](int32_t k) { return lineage[static_cast<size_t>(kept[static_cast<size_t>(k)])]; };
+    // Longest increasing subsequence by patience: tails[n] ends the best run of length n + 1.
+    std::vector<int32_t> tails, before(kept.size(), -1);
+    for (int32_t k = 0; k < static_cast<int32_t>(kept.size()); ++k) {
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), baseOf(k), [&](int32_t t, int32_t b) { return baseOf(t) < b; });
+        before[static_cast<size_t>(k)] = at == tails.begin() ? -1 : *(at - 1);
+        if (at == tails.end())
+            tails.push_back(k);
+        else
+            *at = k;
+    }
+    for (int32_t k = tails.empty() ? -1 : tails.back(); k >= 0; k = before[static_cast<size_t>(k)])
+        match[static_cast<size_t>(baseOf(k))] = kept[static_cast<size_t>(k)];
+    return match;
+}
+
+// A lineage fits when it names each base item at most once.
+bool Fits(const TLineage& lineage, size_t baseCount, size_t sideCount)
+{
+    if (lineage.size() != sideCount)
+        return false;
+    std::vector<bool> named(baseCount, false);
+    for (const int32_t b : lineage) {
+        if (b < -1 || b >= static_cast<int64_t>(baseCount))
+            return false;
+        if (b >= 0 && named[static_cast<size_t>(b)])
+            return false;
+        if (b >= 0)
+            named[static_cast<size_t>(b)] = true;
+    }
+    return true;
+}
+
 // A stretch of base where at least one side differs, with the matching stretches of the sides.
 struct TRegion {
     int32_t B0, B1, X0, X1, Y0, Y1;
@@ -233,17 +280,19 @@ bool SameRange(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, i
     return true;
 }
 
-// How alike an edited item is to the item it may have been: the number of fields it kept, or 0
-// when that is too few. An edit keeps at least two of the four fields; but two items that share
-// only an empty description, the tick or the day are as likely different items, so two fields
-// count only when one of them is the subject or a description with text.
+// How alike an edited item is to the item it may have been: twice the number of fields it kept,
+// one more when the subject is one of them (of two items that kept as many fields of it, the one
+// that kept its name is the item), or 0 when that is too few. An edit keeps at least two of the
+// four fields; but two items that share only an empty description, the tick or the day are as
+// likely different items, so two fields count only when one of them is the subject or a
+// description with text.
 int Likeness(const TTodoItem& a, const TTodoItem& b)
 {
     const bool subject = a.Subject == b.Subject;
     const bool description = a.Description == b.Description;
     const int fields = subject + description + (a.Completed == b.Completed) + (DayOf(a) == DayOf(b));
     if (fields >= 3 || (fields == 2 && (subject || (description && !a.Description.empty()))))
-        return fields;
+        return fields * 2 + subject;
     return 0;
 }
 
@@ -252,19 +301,12 @@ int Likeness(const TTodoItem& a, const TTodoItem& b)
 constexpr int64_t kMaxFullPairing = 1 << 18;
 constexpr size_t kMaxBucketCandidates = 32;
 
-// Pairs the region's base items that the side has not kept with the side's items that are not
-// base's, as edits. The most fields in common win; then the nearer position, then the earlier
-// items.
-void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_t b1, int32_t s0, int32_t s1,
-    TPairing& pairing)
+// Pairs base items that the side has not kept with the side's items that are not base's, as
+// edits. The most fields in common win; then the nearer position (counted from b0 and s0), then
+// the earlier items.
+void PairAlike(const TSequence& base, const TSequence& side, const std::vector<int32_t>& bases,
+    const std::vector<int32_t>& sides, int32_t b0, int32_t s0, TPairKind kind, TPairing& pairing)
 {
-    std::vector<int32_t> bases, sides;
-    for (int32_t b = b0; b < b1; ++b)
-        if (pairing.OfBase[static_cast<size_t>(b)] < 0)
-            bases.push_back(b);
-    for (int32_t s = s0; s < s1; ++s)
-        if (pairing.OfSide[static_cast<size_t>(s)] < 0)
-            sides.push_back(s);
     if (bases.empty() || sides.empty())
         return;
     struct TCandidate {
@@ -314,7 +356,61 @@ void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_
     });
     for (const TCandidate& c : candidates)
         if (pairing.OfBase[static_cast<size_t>(c.B)] < 0 && pairing.OfSide[static_cast<size_t>(c.S)] < 0)
-            pairing.Pair(c.B, c.S, TPairKind::Local);
+            pairing.Pair(c.B, c.S, kind);
+}
+
+// The region's edited items, paired where they are.
+void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_t b1, int32_t s0, int32_t s1,
+    TPairing& pairing)
+{
+    std::vector<int32_t> bases, sides;
+    for (int32_t b = b0; b < b1; ++b)
+        if (pairing.OfBase[static_cast<size_t>(b)] < 0)
+            bases.push_back(b);
+    for (int32_t s = s0; s < s1; ++s)
+        if (pairing.OfSide[static_cast<size_t>(s)] < 0)
+            sides.push_back(s);
+    PairAlike(base, side, bases, sides, b0, s0, TPairKind::Local, pairing);
+    // One base item replaced in its place by one item with the same tick and day: that item
+    // edited, as a diff of lines takes a changed line (a rename with a new description keeps no
+    // text to be known by). Were it another item, what is lost is only that the other side's
+    // change to the replaced item is not kept as an item of its own; a text changed on both
+    // sides is still kept twice.
+    const auto loose = [](const std::vector<int32_t>& indexes, const std::vector<int32_t>& pairs) {
+        int32_t found = -1;
+        for (const int32_t i : indexes) {
+            if (pairs[static_cast<size_t>(i)] >= 0)
+                continue;
+            if (found >= 0)
+                return -2;
+            found = i;
+        }
+        return found;
+    };
+    const int32_t b = loose(bases, pairing.OfBase), s = loose(sides, pairing.OfSide);
+    if (b >= 0 && s >= 0 && b - b0 == s - s0) {
+        const TTodoItem& was = base.Items[static_cast<size_t>(b)];
+        const TTodoItem& is = side.Items[static_cast<size_t>(s)];
+        if (was.Completed == is.Completed && DayOf(was) == DayOf(is))
+            pairing.Pair(b, s, TPairKind::Local);
+    }
+}
+
+// Items edited and moved to another stretch, paired across the regions once each region's own
+// are.
+void PairEditedElsewhere(const TSequence& base, const TSequence& side, const std::vector<TRegion>& regions,
+    bool onX, TPairing& pairing)
+{
+    std::vector<int32_t> bases, sides;
+    for (const TRegion& r : regions) {
+        for (int32_t b = r.B0; b < r.B1; ++b)
+            if (pairing.OfBase[static_cast<size_t>(b)] < 0)
+                bases.push_back(b);
+        for (int32_t s = onX ? r.X0 : r.Y0; s < (onX ? r.X1 : r.Y1); ++s)
+            if (pairing.OfSide[static_cast<size_t>(s)] < 0)
+                sides.push_back(s);
+    }
+    PairAlike(base, side, bases, sides, 0, 0, TPairKind::Moved, pairing);
 }
 
 // Pairs base items the side no longer has in place with equal items the side has elsewhere:
@@ -369,11 +465,15 @@ void PairMoved(const TSequence& base, const TSequence& side, const std::vector<T
 
 class TMerger {
 public:
-    TMerger(const TItems& base, const TItems& x, const TItems& y, bool xIsOurs)
+    TMerger(const TItems& base, const TItems& x, const TItems& y, bool xIsOurs, const TLineage* lineageX,
+        const TLineage* lineageY)
         : FBase(base)
         , FX(x)
         , FY(y)
         , FXIsOurs(xIsOurs)
+        , FLineageX(lineageX)
+        , FLineageY(lineageY)
+        , FFoldAdditions(lineageX == nullptr && lineageY == nullptr)
         , FPairX(base.size(), x.size())
         , FPairY(base.size(), y.size())
     {
@@ -392,12 +492,14 @@ private:
     };
 
     void FindRegions(const std::vector<int32_t>& matchX, const std::vector<int32_t>& matchY);
+    // Pairs the items of a side with known lineage that are not matched in place.
+    void PairByLineage(const TLineage& lineage, bool onX, TPairing& pairing) const;
     TPlace PlaceOf(int32_t b) const;
     void EmitRegion(const TRegion& r);
     void EmitElement(const TElement& e);
     void EmitBase(int32_t b);
     void EmitAdded(const TElement& e);
-    void Push(TTodoItem item, int32_t oursIndex, bool conflict);
+    void Push(TTodoItem item, int32_t xIndex, int32_t yIndex, bool conflict);
     // The added item an element stands for, or nullptr for a base item (which may give none,
     // one or two records).
     const TTodoItem* AddedItem(const TElement& e) const;
@@ -405,6 +507,9 @@ private:
 
     TSequence FBase, FX, FY;
     bool FXIsOurs;
+    const TLineage* FLineageX;
+    const TLineage* FLineageY;
+    bool FFoldAdditions;
     TPairing FPairX, FPairY;
     std::vector<TRegion> FRegions;
     TMergeResult FResult;
@@ -443,12 +548,33 @@ TMerger::TPlace TMerger::PlaceOf(int32_t b) const
     return TPlace::Base;
 }
 
-void TMerger::Push(TTodoItem item, int32_t oursIndex, bool conflict)
+void TMerger::PairByLineage(const TLineage& lineage, bool onX, TPairing& pairing) const
+{
+    std::vector<int32_t> regionOf(FBase.Items.size(), -1);
+    for (size_t r = 0; r < FRegions.size(); ++r)
+        for (int32_t b = FRegions[r].B0; b < FRegions[r].B1; ++b)
+            regionOf[static_cast<size_t>(b)] = static_cast<int32_t>(r);
+    for (int32_t s = 0; s < static_cast<int32_t>(lineage.size()); ++s) {
+        const int32_t b = lineage[static_cast<size_t>(s)];
+        if (b < 0 || pairing.OfBase[static_cast<size_t>(b)] == s)
+            continue;
+        // Edited where it was, or moved (and maybe edited) to another stretch.
+        const int32_t r = regionOf[static_cast<size_t>(b)];
+        const TRegion* region = r >= 0 ? &FRegions[static_cast<size_t>(r)] : nullptr;
+        const bool local
+            = region && s >= (onX ? region->X0 : region->Y0) && s < (onX ? region->X1 : region->Y1);
+        pairing.Pair(b, s, local ? TPairKind::Local : TPairKind::Moved);
+    }
+}
+
+void TMerger::Push(TTodoItem item, int32_t xIndex, int32_t yIndex, bool conflict)
 {
     TMergedItem merged;
     merged.Item = std::move(item);
-    merged.OursIndex = oursIndex;
-    merged.Item.ID = oursIndex >= 0 ? (FXIsOurs ? FX : FY).Items[static_cast<size_t>(oursIndex)].ID : 0;
+    merged.OursIndex = FXIsOurs ? xIndex : yIndex;
+    merged.TheirsIndex = FXIsOurs ? yIndex : xIndex;
+    merged.Item.ID
+        = merged.OursIndex >= 0 ? (FXIsOurs ? FX : FY).Items[static_cast<size_t>(merged.OursIndex)].ID : 0;
     merged.Conflict = conflict;
     FResult.Items.push_back(std::move(merged));
 }
@@ -461,14 +587,13 @@ void TMerger::EmitBase(int32_t b)
     const int32_t yi = FPairY.OfBase[static_cast<size_t>(b)];
     const TTodoItem* x = xi >= 0 ? &FX.Items[static_cast<size_t>(xi)] : nullptr;
     const TTodoItem* y = yi >= 0 ? &FY.Items[static_cast<size_t>(yi)] : nullptr;
-    const int32_t oursIndex = FXIsOurs ? xi : yi;
     if (!x && !y)
         return;
     if (!x || !y) {
         // Deleted on one side: kept only with the other side's change.
         const TTodoItem& kept = x ? *x : *y;
         if (!SameRecord(kept, base))
-            Push(kept, (x != nullptr) == FXIsOurs ? oursIndex : -1, false);
+            Push(kept, xi, yi, false);
         return;
     }
     bool conflict = false;
@@ -502,18 +627,16 @@ void TMerger::EmitBase(int32_t b)
         return item;
     };
     if (!conflict) {
-        Push(version(0), oursIndex, false);
+        Push(version(0), xi, yi, false);
         return;
     }
     TTodoItem fromX = version(0), fromY = version(1);
-    const bool xFirst = CompareRecords(fromX, fromY) <= 0;
-    const int32_t xOurs = FXIsOurs ? oursIndex : -1, yOurs = FXIsOurs ? -1 : oursIndex;
-    if (xFirst) {
-        Push(std::move(fromX), xOurs, true);
-        Push(std::move(fromY), yOurs, true);
+    if (CompareRecords(fromX, fromY) <= 0) {
+        Push(std::move(fromX), xi, -1, true);
+        Push(std::move(fromY), -1, yi, true);
     } else {
-        Push(std::move(fromY), yOurs, true);
-        Push(std::move(fromX), xOurs, true);
+        Push(std::move(fromY), -1, yi, true);
+        Push(std::move(fromX), xi, -1, true);
     }
     ++FResult.ConflictCount;
 }
@@ -521,7 +644,7 @@ void TMerger::EmitBase(int32_t b)
 void TMerger::EmitAdded(const TElement& e)
 {
     const TItems& items = e.AddedOnX ? FX.Items : FY.Items;
-    Push(items[static_cast<size_t>(e.Added)], e.AddedOnX == FXIsOurs ? e.Added : -1, false);
+    Push(items[static_cast<size_t>(e.Added)], e.AddedOnX ? e.Added : -1, e.AddedOnX ? -1 : e.Added, false);
 }
 
 void TMerger::EmitElement(const TElement& e)
@@ -648,18 +771,18 @@ void TMerger::EmitRegion(const TRegion& r)
         const TTodoItem* ra = AddedItem(elements[a]);
         const TTodoItem* rc = AddedItem(elements[c]);
         const bool aSingle = ra != nullptr, cSingle = rc != nullptr;
-        if (aSingle && cSingle && SameRecord(*ra, *rc)) {
+        if (FFoldAdditions && aSingle && cSingle && SameRecord(*ra, *rc)) {
             // The same addition on both sides: once, continuing ours' item.
             elements[c].Emitted = true;
             emit(FXIsOurs ? a : c);
             elements[a].Emitted = true;
             continue;
         }
-        if (cSingle && comesSoon(onX, i + 1, elements[c])) {
+        if (FFoldAdditions && cSingle && comesSoon(onX, i + 1, elements[c])) {
             emit(a);
             continue;
         }
-        if (aSingle && comesSoon(onY, j + 1, elements[a])) {
+        if (FFoldAdditions && aSingle && comesSoon(onY, j + 1, elements[a])) {
             emit(c);
             continue;
         }
@@ -674,8 +797,8 @@ void TMerger::EmitRegion(const TRegion& r)
 
 TMergeResult TMerger::Run()
 {
-    const std::vector<int32_t> matchX = Match(FBase, FX);
-    const std::vector<int32_t> matchY = Match(FBase, FY);
+    const std::vector<int32_t> matchX = FLineageX ? MatchByLineage(FBase, FX, *FLineageX) : Match(FBase, FX);
+    const std::vector<int32_t> matchY = FLineageY ? MatchByLineage(FBase, FY, *FLineageY) : Match(FBase, FY);
     FindRegions(matchX, matchY);
     for (int32_t b = 0; b < FBase.Size(); ++b) {
         if (matchX[static_cast<size_t>(b)] >= 0)
@@ -686,25 +809,37 @@ TMergeResult TMerger::Run()
     // A side that left a region as it was keeps every item of it in place, however the diff
     // happened to line them up.
     for (const TRegion& r : FRegions) {
-        if (SameRange(FBase, r.B0, r.B1, FX, r.X0, r.X1)) {
+        if (!FLineageX && SameRange(FBase, r.B0, r.B1, FX, r.X0, r.X1)) {
             for (int32_t b = r.B0; b < r.B1; ++b)
                 FPairX.Unpair(b);
             for (int32_t n = 0; n < r.B1 - r.B0; ++n)
                 FPairX.Pair(r.B0 + n, r.X0 + n, TPairKind::Local);
         }
-        if (SameRange(FBase, r.B0, r.B1, FY, r.Y0, r.Y1)) {
+        if (!FLineageY && SameRange(FBase, r.B0, r.B1, FY, r.Y0, r.Y1)) {
             for (int32_t b = r.B0; b < r.B1; ++b)
                 FPairY.Unpair(b);
             for (int32_t n = 0; n < r.B1 - r.B0; ++n)
                 FPairY.Pair(r.B0 + n, r.Y0 + n, TPairKind::Local);
         }
     }
-    PairMoved(FBase, FX, FRegions, true, FPairX);
-    PairMoved(FBase, FY, FRegions, false, FPairY);
+    if (FLineageX)
+        PairByLineage(*FLineageX, true, FPairX);
+    else
+        PairMoved(FBase, FX, FRegions, true, FPairX);
+    if (FLineageY)
+        PairByLineage(*FLineageY, false, FPairY);
+    else
+        PairMoved(FBase, FY, FRegions, false, FPairY);
     for (const TRegion& r : FRegions) {
-        PairEdited(FBase, FX, r.B0, r.B1, r.X0, r.X1, FPairX);
-        PairEdited(FBase, FY, r.B0, r.B1, r.Y0, r.Y1, FPairY);
+        if (!FLineageX)
+            PairEdited(FBase, FX, r.B0, r.B1, r.X0, r.X1, FPairX);
+        if (!FLineageY)
+            PairEdited(FBase, FY, r.B0, r.B1, r.Y0, r.Y1, FPairY);
     }
+    if (!FLineageX)
+        PairEditedElsewhere(FBase, FX, FRegions, true, FPairX);
+    if (!FLineageY)
+        PairEditedElsewhere(FBase, FY, FRegions, false, FPairY);
 
     FResult.Items.reserve(std::max(FX.Items.size(), FY.Items.size()));
     int32_t b = 0;
@@ -712,8 +847,7 @@ TMergeResult TMerger::Run()
         for (; b < end; ++b) {
             const int32_t xi = FPairX.OfBase[static_cast<size_t>(b)];
             const int32_t yi = FPairY.OfBase[static_cast<size_t>(b)];
-            const int32_t oursIndex = FXIsOurs ? xi : yi;
-            Push((FXIsOurs ? FX : FY).Items[static_cast<size_t>(oursIndex)], oursIndex, false);
+            Push((FXIsOurs ? FX : FY).Items[static_cast<size_t>(FXIsOurs ? xi : yi)], xi, yi, false);
         }
     };
     for (const TRegion& r : FRegions) {
@@ -733,17 +867,44 @@ bool SameRecord(const TTodoItem& a, const TTodoItem& b)
         && a.Description == b.Description;
 }
 
-TMergeResult MergeLists(const TItems& base, const TItems& ours, const TItems& theirs)
+TMergeResult MergeLists(const TItems& base, const TItems& ours, const TItems& theirs,
+    const TLineage* oursLineage, const TLineage* theirsLineage)
 {
+    if (oursLineage && !Fits(*oursLineage, base.size(), ours.size()))
+        oursLineage = nullptr;
+    if (theirsLineage && !Fits(*theirsLineage, base.size(), theirs.size()))
+        theirsLineage = nullptr;
     // The two versions are taken in content order, so that which one is ours changes nothing
     // but the continuity of ours' items (their IDs, positions and times of day).
     const int order = CompareLists(ours, theirs);
-    if (order == 0) {
+    if (order == 0 && !oursLineage && !theirsLineage) {
         TMergeResult same;
         same.Items.reserve(ours.size());
         for (size_t i = 0; i < ours.size(); ++i)
-            same.Items.push_back({ ours[i], static_cast<int32_t>(i), false });
+            same.Items.push_back({ ours[i], static_cast<int32_t>(i), false, static_cast<int32_t>(i) });
         return same;
     }
-    return order < 0 ? TMerger(base, ours, theirs, true).Run() : TMerger(base, theirs, ours, false).Run();
+    return order <= 0 ? TMerger(base, ours, theirs, true, oursLineage, theirsLineage).Run()
+                      : TMerger(base, theirs, ours, false, theirsLineage, oursLineage).Run();
+}
+
+std::optional<TLineage> LineageByID(const TItems& base, const TItems& side)
+{
+    std::unordered_map<int32_t, int32_t> ofID;
+    ofID.reserve(base.size());
+    for (size_t b = 0; b < base.size(); ++b)
+        if (!ofID.emplace(base[b].ID, static_cast<int32_t>(b)).second)
+            return std::nullopt;
+    TLineage lineage(side.size(), -1);
+    std::vector<bool> named(base.size(), false);
+    for (size_t s = 0; s < side.size(); ++s) {
+        const auto found = ofID.find(side[s].ID);
+        if (found == ofID.end())
+            continue;
+        if (named[static_cast<size_t>(found->second)])
+            return std::nullopt;
+        named[static_cast<size_t>(found->second)] = true;
+        lineage[s] = found->second;
+    }
+    return lineage;
 }

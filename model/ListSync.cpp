@@ -3,6 +3,7 @@
 #include "ConflictCopies.h"
 #include "FileContent.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -122,9 +125,56 @@ TTodoList ListOfMerge(const std::vector<TMergedItem>& merged, const TTodoList& o
     return list;
 }
 
-TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTodoList& theirs)
+TTodoList MergeIntoList(
+    const TTodoList& base, const TTodoList& ours, const TTodoList& theirs, TRenamedIDs* renamed)
 {
-    return ListOfMerge(MergeLists(Records(base), Records(ours), Records(theirs)).Items, ours);
+    // All three are the window's lists: an item is known by its ID on both sides.
+    const std::vector<TTodoItem> baseRecords = Records(base), oursRecords = Records(ours),
+                                 theirsRecords = Records(theirs);
+    const std::optional<TLineage> oursLineage = LineageByID(baseRecords, oursRecords);
+    const std::optional<TLineage> theirsLineage = LineageByID(baseRecords, theirsRecords);
+    const TMergeResult merge = MergeLists(baseRecords, oursRecords, theirsRecords,
+        oursLineage ? &*oursLineage : nullptr, theirsLineage ? &*theirsLineage : nullptr);
+    std::unordered_set<int32_t> taken, inBase;
+    for (const TTodoItem& item : oursRecords)
+        taken.insert(item.ID);
+    for (const TTodoItem& item : baseRecords)
+        inBase.insert(item.ID);
+    TTodoList list;
+    list.FNextID = ours.FNextID;
+    list.Reserve(static_cast<int32_t>(merge.Items.size()));
+    for (const TMergedItem& merged : merge.Items) {
+        TTodoItem copy = merged.Item;
+        if (merged.OursIndex >= 0) {
+            copy.ID = oursRecords[static_cast<size_t>(merged.OursIndex)].ID;
+        } else if (merged.TheirsIndex >= 0
+            && taken.insert(theirsRecords[static_cast<size_t>(merged.TheirsIndex)].ID).second) {
+            // Another writer's item keeps the ID the save gave it, which the next save knows it by.
+            copy.ID = theirsRecords[static_cast<size_t>(merged.TheirsIndex)].ID;
+            list.FNextID = std::max(list.FNextID, copy.ID + 1);
+        } else {
+            copy.ID = list.FNextID++;
+            const int32_t was
+                = merged.TheirsIndex >= 0 ? theirsRecords[static_cast<size_t>(merged.TheirsIndex)].ID : -1;
+            // An item the save brought in whose ID the window gave meanwhile to an item of its own.
+            if (renamed != nullptr && was >= 0 && !inBase.count(was))
+                renamed->emplace_back(was, copy.ID);
+        }
+        list.Append(std::move(copy));
+    }
+    return list;
+}
+
+void TListSync::RenameIDs(const TRenamedIDs& renamed)
+{
+    if (renamed.empty())
+        return;
+    std::unordered_map<int32_t, int32_t> to(renamed.begin(), renamed.end());
+    for (int32_t p = 0; p < FBase.Items.Count(); ++p)
+        if (const auto found = to.find(FBase.Items.Item(p).ID); found != to.end())
+            FBase.Items.Item(p).ID = found->second;
+    for (const auto& [was, is] : renamed)
+        FBase.Items.FNextID = std::max(FBase.Items.FNextID, is + 1);
 }
 
 TListSync::TListSync(TDateText dates, std::string versionsFolder, TReader reader)
@@ -238,9 +288,13 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 // A file system mounted over the folder since holds another list altogether:
                 // none of the list's items were ever in it.
                 const bool sameFolder = FolderDevice(path) == FBase.Device;
-                TMergeResult merge = MergeLists(
-                    sameFolder && FBase.FromFile ? Records(FBase.Items) : std::vector<TTodoItem>(),
-                    Records(list), Records(theirs));
+                const bool trueBase = sameFolder && FBase.FromFile;
+                const std::vector<TTodoItem> base
+                    = trueBase ? Records(FBase.Items) : std::vector<TTodoItem>();
+                const std::vector<TTodoItem> ours = Records(list);
+                // The list went on from the base in this run: its items are known by their IDs.
+                const std::optional<TLineage> lineage = trueBase ? LineageByID(base, ours) : std::nullopt;
+                TMergeResult merge = MergeLists(base, ours, Records(theirs), lineage ? &*lineage : nullptr);
                 Count(merge, result);
                 current = std::move(merge.Items);
                 FHistory.Read(path, true);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What one save (or one look at a list file that changed) found and did.
@@ -59,6 +60,10 @@ public:
 
     const TDateText& Dates() const { return FDates; }
 
+    // The window gave items the save brought in other IDs (see MergeIntoList): the base knows
+    // them by those from now on.
+    void RenameIDs(const std::vector<std::pair<int32_t, int32_t>>& renamed);
+
 private:
     struct TBase {
         std::string Path;
@@ -95,5 +100,10 @@ std::vector<TTodoItem> Records(const TTodoList& list);
 // the others take new ones from ours' counter.
 TTodoList ListOfMerge(const std::vector<TMergedItem>& merged, const TTodoList& ours);
 // The window's list merged with a newer version of the list it was when that version was
-// made (a save that ran while the user went on editing).
-TTodoList MergeIntoList(const TTodoList& base, const TTodoList& ours, const TTodoList& theirs);
+// made (a save that ran while the user went on editing). The three share the window's IDs: an
+// item is the same item on both sides by its ID, whatever its text. Items of theirs that had to
+// take another ID (the window gave theirs to a new item of its own meanwhile) are told in
+// renamed as (ID in theirs, ID in the result).
+using TRenamedIDs = std::vector<std::pair<int32_t, int32_t>>;
+TTodoList MergeIntoList(
+    const TTodoList& base, const TTodoList& ours, const TTodoList& theirs, TRenamedIDs* renamed = nullptr);

@@ -948,7 +948,13 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         const int32_t selectedID = selectedRow >= 0 ? todobox->RowID(selectedRow) : -1;
         const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
         const int cursor = itemtext->textCursor().position();
-        FItems = caughtUp ? *run.Result.List : MergeIntoList(run.Saved, FItems, *run.Result.List);
+        if (caughtUp) {
+            FItems = *run.Result.List;
+        } else {
+            TRenamedIDs renamed;
+            FItems = MergeIntoList(run.Saved, FItems, *run.Result.List, &renamed);
+            FSync->RenameIDs(renamed);
+        }
         RefreshList();
         const int row = selectedID >= 0 ? RowWhere(*todobox, FItems,
                             [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
@@ -1191,22 +1197,33 @@ void TfrmTodo::todoboxDblClick()
         SetCurrentIndex(FItems.IndexOfID(id));
         if (FItems.FCurrentIndex == -1)
             return;
-        const std::string subject = FItems.Item(FItems.FCurrentIndex).Subject;
-        const QString shown = ToQString(subject, FEncoding);
+        const TTodoItem before = FItems.Item(FItems.FCurrentIndex);
+        const QString shown = ToQString(before.Subject, FEncoding);
         QString text = shown;
         const bool edited = FServices.Dialogs->InputQuery(
                                 this, QStringLiteral("Rewrite"), QStringLiteral("Rename away..."), text)
             && text != shown;
-        // The input box is modal, but the list may have changed meanwhile: find both again.
-        const int p = FItems.IndexOfID(id);
-        if (p < 0 || todobox->SelectedRow() != row || todobox->RowID(row) != id)
-            return;
         // A name the user left as it was keeps its bytes.
-        const std::string result = edited ? ListBytes(text) : subject;
-        todobox->SetRowText(row, edited ? ToQString(result, FEncoding) : shown);
+        if (!edited)
+            return;
+        // The input box is modal, but another writer's version may have been merged in meanwhile:
+        // rows moved, or the item went. The item is found by its ID; the typed name is never lost.
+        const std::string result = ListBytes(text);
+        int32_t p = FItems.IndexOfID(id);
+        if (p < 0) {
+            TTodoItem& kept = FItems.CreateItem(result, before.Description);
+            kept.Completed = before.Completed;
+            kept.StartDate = before.StartDate;
+            p = FItems.Count() - 1;
+            RefreshList();
+        }
         FItems.Item(p).Subject = result;
-        if (edited)
-            MarkModified();
+        const int32_t itemID = FItems.Item(p).ID;
+        const int shownRow
+            = RowWhere(*todobox, FItems, [itemID](const TTodoItem& item) { return item.ID == itemID; });
+        if (shownRow >= 0)
+            todobox->SetRowText(shownRow, ToQString(result, FEncoding));
+        MarkModified();
     });
 }
 

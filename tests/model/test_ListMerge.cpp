@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -59,6 +61,22 @@ std::vector<std::string> Texts(const TMergeResult& result)
         texts.push_back(text);
     }
     return texts;
+}
+
+std::string Shown(const TMergeResult& result)
+{
+    std::string shown;
+    for (const std::string& text : Texts(result))
+        shown += text + " | ";
+    return shown;
+}
+
+std::string Shown(const std::vector<TTodoItem>& items)
+{
+    TMergeResult result;
+    for (const TTodoItem& item : items)
+        result.Items.push_back({ item, -1, false, -1 });
+    return Shown(result);
 }
 
 struct TMergeCase {
@@ -122,6 +140,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListMergeTable, testing::ValuesIn(kCases), [](co
     return name;
 });
 
+// The window's own list knows which base item each of its items is (by ID); items are written
+// "text#id", an item without an ID being one the window added.
+struct TLineageCase {
+    const char* Name;
+    std::vector<std::string> Base, Ours, Theirs, Expected;
+    int32_t Conflicts = 0;
+};
+
+const std::vector<TLineageCase> kLineageCases = {
+    { "two desktops add the same new item", { "Call Anna", "Pay rent" },
+        { "Call Anna#1", "Pay rent#2", "<<new>>:<<extra>" }, { "Call Anna", "Pay rent", "<<new>>:<<extra>" },
+        { "Call Anna", "Pay rent", "<<new>>:<<extra>", "<<new>>:<<extra>" } },
+    { "the other desktop renamed its new item, ours is a second one of the same text",
+        { "Call Anna", "Pay rent", "<<new>>:<<extra>" },
+        { "Call Anna#1", "Pay rent#2", "<<new>>:<<extra>#3", "<<new>>:<<extra>" },
+        { "Call Anna", "Pay rent", "From desktop one (1):first" },
+        { "Call Anna", "Pay rent", "From desktop one (1):first", "<<new>>:<<extra>" } },
+    { "ours renamed its new item, the other desktop renamed its own of the same text",
+        { "Call Anna", "Pay rent", "<<new>>:<<extra>" },
+        { "Call Anna#1", "Pay rent#2", "<<new>>:<<extra>#3", "From desktop two (1):second" },
+        { "Call Anna", "Pay rent", "From desktop one (1):first" },
+        { "Call Anna", "Pay rent", "From desktop one (1):first", "From desktop two (1):second" } },
+    { "renamed and described here, ticked there", { "Pay rent@5" }, { "Rent due:by Friday@5#1" },
+        { "Pay rent@5*" }, { "Rent due:by Friday@5*" } },
+    { "ticked here, renamed and described there", { "Call Anna@5", "Pay rent@5", "Water plants@5" },
+        { "Call Anna@5#1", "Pay rent@5*#2", "Water plants@5#3" },
+        { "Call Anna@5", "Rent due:by Friday@5", "Water plants@5" },
+        { "Call Anna@5", "Rent due:by Friday@5*", "Water plants@5" } },
+    { "moved and described here, ticked there", { "a", "b", "c" }, { "c:note#3", "a#1", "b#2" },
+        { "a", "b*", "c" }, { "c:note", "a", "b*" } },
+    { "renamed here, deleted there", { "a", "b", "c" }, { "a#1", "B#2", "c#3" }, { "a", "c" },
+        { "a", "B", "c" } },
+    { "deleted here, untouched there although an equal item was added here", { "a", "b" }, { "a#1", "b" },
+        { "a", "b" }, { "a", "b" } },
+    { "same text changed differently", { "a", "b" }, { "a:one#1", "b#2" }, { "a:two", "b" },
+        { "a:one!", "a:two!", "b" }, 1 },
+};
+
+class ListMergeLineageTable : public testing::TestWithParam<TLineageCase> { };
+
+TEST_P(ListMergeLineageTable, KnowsOursItemsByTheirIDs)
+{
+    const TLineageCase& c = GetParam();
+    std::vector<TTodoItem> base, ours;
+    for (const std::string& text : c.Base) {
+        base.push_back(Item(text));
+        base.back().ID = static_cast<int32_t>(base.size());
+    }
+    for (const std::string& text : c.Ours) {
+        const size_t hash = text.find('#');
+        ours.push_back(Item(text.substr(0, hash)));
+        ours.back().ID = hash == std::string::npos ? 1000 + static_cast<int32_t>(ours.size())
+                                                   : std::stoi(text.substr(hash + 1));
+    }
+    const std::optional<TLineage> lineage = LineageByID(base, ours);
+    ASSERT_TRUE(lineage);
+    const TMergeResult merged = MergeLists(base, ours, Items(c.Theirs), &*lineage);
+    EXPECT_EQ(Texts(merged), c.Expected);
+    EXPECT_EQ(merged.ConflictCount, c.Conflicts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListMergeLineageTable, testing::ValuesIn(kLineageCases), [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.Name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
 // The merged items say which of ours' items they continue, so the window keeps its selection, and
 // an unchanged day keeps ours' time of day.
 TEST(ListMerge, ContinuesOursItemsAndTheirTimeOfDay)
@@ -177,18 +264,21 @@ TEST(ListMerge, MergesByContentWhenTheSidesAreTooFarApartToDiff)
     }
 }
 
-// Random bases and random edit scripts on both sides: nothing added is lost, nothing deleted on
-// one side and left alone on the other comes back, and the result does not depend on which
-// side is ours.
+// Random bases and random edit scripts on both sides, merged by content (two files) and with
+// the sides' lineage known (the window's list): nothing added is lost, nothing deleted on one side
+// and left alone on the other comes back, an item changed in different fields on the two sides
+// is one item, and the result does not depend on which side is ours.
 TEST(ListMerge, KeepsEveryAdditionAndHonoursDeletionsForRandomEdits)
 {
     struct TSide {
         std::vector<TTodoItem> Items;
         std::vector<int> Origin; // base position of each item, -1 for an addition
         std::set<int> Deleted, Changed; // base positions
+        std::map<int, int> Fields; // base position -> the fields changed, one bit each
         std::vector<std::string> Added;
     };
-    for (uint32_t seed = 1; seed <= 400; ++seed) {
+    enum class TKnown { Neither, Ours, Both };
+    for (uint32_t seed = 1; seed <= 2000; ++seed) {
         std::mt19937 random(seed);
         const auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
         std::vector<TTodoItem> base;
@@ -229,12 +319,15 @@ TEST(ListMerge, KeepsEveryAdditionAndHonoursDeletionsForRandomEdits)
                 } else if (op == 2) {
                     item.Subject += tag;
                     side.Changed.insert(origin);
+                    side.Fields[origin] |= 1;
                 } else if (op == 3) {
                     item.Completed = !item.Completed;
                     side.Changed.insert(origin);
+                    side.Fields[origin] |= 2;
                 } else if (op == 4) {
                     item.StartDate += below(2) == 0 ? 1 : -1;
                     side.Changed.insert(origin);
+                    side.Fields[origin] |= 4;
                 } else {
                     const TTodoItem moved = item;
                     side.Items.erase(side.Items.begin() + p);
@@ -247,31 +340,75 @@ TEST(ListMerge, KeepsEveryAdditionAndHonoursDeletionsForRandomEdits)
             return side;
         };
         const TSide ours = edit("o"), theirs = edit("t");
-        const TMergeResult merged = MergeLists(base, ours.Items, theirs.Items);
-        std::multiset<std::string> subjects;
-        for (const TMergedItem& item : merged.Items)
-            subjects.insert(item.Item.Subject);
-        for (const TSide* side : { &ours, &theirs })
-            for (const std::string& added : side->Added)
-                EXPECT_EQ(subjects.count(added), 1u) << "seed " << seed << ": " << added << " lost";
-        for (int b = 0; b < count; ++b) {
-            const bool deleted = ours.Deleted.count(b) || theirs.Deleted.count(b);
-            const bool changed = ours.Changed.count(b) || theirs.Changed.count(b);
-            const std::string& subject = base[static_cast<size_t>(b)].Subject;
-            // A change on a side that kept the item keeps it.
-            const bool kept = (ours.Changed.count(b) && !ours.Deleted.count(b))
-                || (theirs.Changed.count(b) && !theirs.Deleted.count(b));
-            if (deleted && !kept) {
-                EXPECT_EQ(subjects.count(subject), 0u) << "seed " << seed << ": " << subject << " came back";
+        const TLineage oursLineage(ours.Origin.begin(), ours.Origin.end());
+        const TLineage theirsLineage(theirs.Origin.begin(), theirs.Origin.end());
+        for (const TKnown known : { TKnown::Neither, TKnown::Ours, TKnown::Both }) {
+            const TLineage* oursKnown = known != TKnown::Neither ? &oursLineage : nullptr;
+            const TLineage* theirsKnown = known == TKnown::Both ? &theirsLineage : nullptr;
+            const std::string mode = known == TKnown::Neither ? " by content"
+                : known == TKnown::Ours                       ? " ours known"
+                                                              : " both known";
+            const TMergeResult merged = MergeLists(base, ours.Items, theirs.Items, oursKnown, theirsKnown);
+            std::multiset<std::string> subjects;
+            for (const TMergedItem& item : merged.Items)
+                subjects.insert(item.Item.Subject);
+            for (const TSide* side : { &ours, &theirs })
+                for (const std::string& added : side->Added)
+                    EXPECT_EQ(subjects.count(added), 1u)
+                        << "seed " << seed << mode << ": " << added << " lost\n"
+                        << Shown(base) << "\n"
+                        << Shown(ours.Items) << "\n"
+                        << Shown(theirs.Items) << "\n"
+                        << Shown(merged);
+            for (int b = 0; b < count; ++b) {
+                const bool deleted = ours.Deleted.count(b) || theirs.Deleted.count(b);
+                const bool changed = ours.Changed.count(b) || theirs.Changed.count(b);
+                const std::string& subject = base[static_cast<size_t>(b)].Subject;
+                // A change on a side that kept the item keeps it.
+                const bool kept = (ours.Changed.count(b) && !ours.Deleted.count(b))
+                    || (theirs.Changed.count(b) && !theirs.Deleted.count(b));
+                if (deleted && !kept) {
+                    EXPECT_EQ(subjects.count(subject), 0u)
+                        << "seed " << seed << ": " << subject << " came back";
+                }
+                if (!deleted && !changed) {
+                    const auto same = [&](const TMergedItem& m) {
+                        return SameRecord(m.Item, base[static_cast<size_t>(b)]);
+                    };
+                    EXPECT_EQ(std::count_if(merged.Items.begin(), merged.Items.end(), same), 1)
+                        << "seed " << seed << mode << ": " << subject << " not kept once";
+                }
+                // Changed in different fields on the two sides: one item with both changes. (A side
+                // known only by its content can make this ambiguous: items here share no text but
+                // their subjects, so a renamed item is as like a new one of the same day.)
+                const int oursFields = ours.Fields.count(b) ? ours.Fields.at(b) : 0;
+                const int theirsFields = theirs.Fields.count(b) ? theirs.Fields.at(b) : 0;
+                if (!deleted && oursFields && theirsFields && (oursFields & theirsFields) == 0
+                    && known == TKnown::Both) {
+                    const auto at = [b](const TSide& side) {
+                        return static_cast<int32_t>(
+                            std::find(side.Origin.begin(), side.Origin.end(), b) - side.Origin.begin());
+                    };
+                    const int32_t o = at(ours), t = at(theirs);
+                    const auto continues
+                        = [&](const TMergedItem& m) { return m.OursIndex == o || m.TheirsIndex == t; };
+                    EXPECT_EQ(std::count_if(merged.Items.begin(), merged.Items.end(), continues), 1)
+                        << "seed " << seed << mode << ": " << subject << " doubled or lost\n"
+                        << Shown(base) << "\n"
+                        << Shown(ours.Items) << "\n"
+                        << Shown(theirs.Items) << "\n"
+                        << Shown(merged);
+                }
             }
-            if (!deleted && !changed) {
-                const auto same
-                    = [&](const TMergedItem& m) { return SameRecord(m.Item, base[static_cast<size_t>(b)]); };
-                EXPECT_EQ(std::count_if(merged.Items.begin(), merged.Items.end(), same), 1)
-                    << "seed " << seed << ": " << subject << " not kept once";
-            }
+            if (known != TKnown::Ours)
+                EXPECT_EQ(
+                    Texts(MergeLists(base, theirs.Items, ours.Items, theirsKnown, oursKnown)), Texts(merged))
+                    << "seed " << seed << mode;
         }
-        EXPECT_EQ(Texts(MergeLists(base, theirs.Items, ours.Items)), Texts(merged)) << "seed " << seed;
+        // A version merged with itself is that version.
+        EXPECT_EQ(Texts(MergeLists(base, ours.Items, ours.Items)),
+            Texts(MergeLists(ours.Items, ours.Items, ours.Items)))
+            << "seed " << seed;
     }
 }
 

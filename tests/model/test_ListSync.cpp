@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 // One list file, the window's list and other writers, through the save that merges.
@@ -179,4 +180,78 @@ TEST_F(ListSyncTest, AnUnreadableOutsideVersionIsKeptAsideBeforeTheSave)
     EXPECT_EQ(result.Kept.Reason, TKeepReason::ChangedOnDisk);
     EXPECT_EQ(ReadBytes(result.Kept.Backup), broken);
     EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A+x" }));
+}
+
+// Two desktops on one list each add an item within a second, both starting as the same new-item
+// text, and rename and describe it; the second renames its own while its save brings in the
+// first one's rename. Whether or not the second saw the first one's new item before adding its
+// own, every typed name and description ends in the file, once.
+TEST_F(ListSyncTest, TwoDesktopsAddingAnItemEachKeepEveryTypedName)
+{
+    for (const bool twoSawOnesItem : { true, false }) {
+        SCOPED_TRACE(twoSawOnesItem ? "desktop two had read desktop one's new item" : "both added at once");
+        TTempFolder folder;
+        const std::string path = folder / "todo.txt";
+        WriteBytes(path, kHeader + Record("Call Anna") + Record("Pay rent"));
+        TListSync oneSync(Dates(), folder / "one"), twoSync(Dates(), folder / "two");
+        const auto load = [&](TListSync& sync) {
+            TTodoList list;
+            EXPECT_EQ(LoadFromFile(list, path, Dates()), TLoadResult::Loaded);
+            sync.Loaded(path, list, true);
+            return list;
+        };
+        // A save as the window takes it: the list it gave, or the merged one.
+        const auto save = [&](TListSync& sync, TTodoList& list, bool own) {
+            TSyncResult result = sync.Save(path, list, own);
+            if (result.List)
+                list = *result.List;
+        };
+        const auto addNew = [](TTodoList& list) {
+            list.CreateItem("<<new>>", "<<extra>").StartDate = EncodeDate(2026, 12, 16);
+            return list.Count() - 1;
+        };
+        TTodoList one = load(oneSync), two = load(twoSync);
+
+        const int32_t oneNew = addNew(one);
+        int32_t twoNew = -1;
+        if (!twoSawOnesItem)
+            twoNew = addNew(two);
+        save(oneSync, one, true);
+        if (twoSawOnesItem) {
+            save(twoSync, two, false); // the file changed; nothing of its own yet
+            ASSERT_EQ(two.Count(), 3);
+            twoNew = addNew(two);
+        }
+        one.Item(oneNew).Subject = "From desktop one (1)";
+        one.Item(oneNew).Description = "first";
+        save(oneSync, one, true);
+
+        // Desktop two's save runs with its new item as it was; meanwhile the user renames it.
+        const TTodoList saved = two;
+        const int32_t twoID = two.Item(twoNew).ID;
+        two.Item(twoNew).Subject = "From desktop two (1)";
+        two.Item(twoNew).Description = "second";
+        const TSyncResult running = twoSync.Save(path, saved, true);
+        ASSERT_TRUE(running.List);
+        TRenamedIDs renamed;
+        two = MergeIntoList(saved, two, *running.List, &renamed);
+        twoSync.RenameIDs(renamed);
+        EXPECT_EQ(two.Item(two.IndexOfID(twoID)).Subject, "From desktop two (1)");
+        save(twoSync, two, true);
+        save(oneSync, one, false);
+
+        // Where two additions at one place go is the merge's fixed order; what they hold is typed.
+        const auto contents = [](const TTodoList& list) {
+            std::map<std::string, std::string> descriptions;
+            for (const TTodoItem& item : list.Items())
+                descriptions[item.Subject] += item.Description + ";";
+            return descriptions;
+        };
+        const std::map<std::string, std::string> expected { { "Call Anna", ";" }, { "Pay rent", ";" },
+            { "From desktop one (1)", "first;" }, { "From desktop two (1)", "second;" } };
+        TTodoList file;
+        LoadFromFile(file, path, Dates());
+        EXPECT_EQ(contents(file), expected);
+        EXPECT_EQ(contents(one), expected);
+    }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Scripted answers for the to-do window's boxes, and a record of what each box was shown with.
@@ -32,6 +33,8 @@ public:
     std::vector<QString> Messages;
     // Runs as a notice is shown, to see what stands at that moment.
     std::function<void(const QString&)> WhenMessageShown;
+    // Runs while an input box is open, before its answer: what happens behind a modal box.
+    std::function<void()> WhileInputBoxShown;
 
     bool ExecuteFileDialog(QWidget*, TFileDialogKind kind, const QString& filter, QString& fileName) override
     {
@@ -46,6 +49,8 @@ public:
     bool InputQuery(QWidget*, const QString& caption, const QString& prompt, QString& value) override
     {
         InputBoxes.push_back({ caption, prompt, value });
+        if (WhileInputBoxShown)
+            std::exchange(WhileInputBoxShown, nullptr)();
         const std::optional<QString> answer = Next(InputAnswers);
         if (!answer)
             return false;

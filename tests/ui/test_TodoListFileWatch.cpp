@@ -206,6 +206,48 @@ TEST_F(TodoListFileWatch, ABurstOfWritesGivesOneReading)
     EXPECT_EQ(Rows(), (std::vector<std::string> { "Piece 7" }));
 }
 
+// A rename whose box was open while another writer's version came in: the typed name reaches
+// the item wherever its row went, and an item the other writer deleted meanwhile comes back
+// with the name, never lost without a word.
+TEST_F(TodoListFileWatch, ARenameTypedWhileAnotherVersionCameInIsKept)
+{
+    struct TCase {
+        const char* Name;
+        std::string Theirs;
+        std::vector<std::string> Rows;
+    };
+    const std::vector<TCase> cases = {
+        { "rows moved",
+            ListFile(
+                { { "Z", "3/14/24", "", "" }, { "A", "3/14/24", "a", "" }, { "B", "3/14/24", "b", "" } }),
+            { "Z", "A", "Renamed" } },
+        { "the item deleted there", ListFile({ { "A", "3/14/24", "a", "" } }), { "A", "Renamed" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfrmTodo& form = MakeWatched(Start);
+        QTest::mouseClick(form.todobox->viewport(), Qt::LeftButton, {}, RowPoint(1));
+        Dialogs->InputAnswers = { QStringLiteral("Renamed") };
+        bool merged = false;
+        Dialogs->WhileInputBoxShown = [&] {
+            Rewrite(c.Theirs, true);
+            merged = WaitForReads(1);
+        };
+        QTest::keyClick(form.todobox, Qt::Key_F2);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(Rows(), c.Rows);
+
+        ASSERT_TRUE(form.close());
+        TTodoList saved;
+        LoadFromFile(saved, ListPath, TDateText({}, [this] { return Now; }));
+        std::vector<std::string> subjects;
+        for (const TTodoItem& item : saved.Items())
+            subjects.push_back(item.Subject + ":" + item.Description);
+        EXPECT_NE(std::find(subjects.begin(), subjects.end(), "Renamed:b"), subjects.end());
+        Form.reset();
+    }
+}
+
 // A change that comes while a box of ours is open waits for it to close.
 TEST_F(TodoListFileWatch, AChangeWhileABoxIsOpenIsReadWhenItCloses)
 {
