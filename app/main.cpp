@@ -4,6 +4,7 @@
 #include "DesktopSession.h"
 #include "GlobalKeyChoice.h"
 #include "Guard.h"
+#include "LastChanceSave.h"
 #include "LinuxDesktop.h"
 #include "PortalGlobalKey.h"
 #include "QtFileWatcher.h"
@@ -171,6 +172,8 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &frmTray,
         [&frmTodo](QSessionManager&) { frmTodo.SaveForSession(); });
 
+    // The display's end exits from inside the event loop: the list is saved on the way out.
+    TLastChanceSave lastChance([&frmTodo] { frmTodo.SaveWithoutDisplay(); });
     const int code = QApplication::exec();
     todo = nullptr;
     return code;

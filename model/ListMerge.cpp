@@ -283,15 +283,16 @@ bool SameRange(const TSequence& a, int32_t a0, int32_t a1, const TSequence& b, i
 // How alike an edited item is to the item it may have been: twice the number of fields it kept,
 // one more when the subject is one of them (of two items that kept as many fields of it, the one
 // that kept its name is the item), or 0 when that is too few. An edit keeps at least two of the
-// four fields; but two items that share only an empty description, the tick or the day are as
-// likely different items, so two fields count only when one of them is the subject or a
-// description with text.
+// four fields, one of them its subject or a description with text: items of one day with no
+// description share the tick, the day and the empty description, and are as likely different
+// items (taking a deleted item for a new one would put a change made to it elsewhere on the
+// new one, and the deleted one's text would be gone).
 int Likeness(const TTodoItem& a, const TTodoItem& b)
 {
     const bool subject = a.Subject == b.Subject;
     const bool description = a.Description == b.Description;
     const int fields = subject + description + (a.Completed == b.Completed) + (DayOf(a) == DayOf(b));
-    if (fields >= 3 || (fields == 2 && (subject || (description && !a.Description.empty()))))
+    if (fields >= 2 && (subject || (description && !a.Description.empty())))
         return fields * 2 + subject;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -92,6 +93,50 @@ std::vector<TTodoItem> RecordsOf(const std::vector<TMergedItem>& items)
     for (const TMergedItem& item : items)
         records.push_back(item.Item);
     return records;
+}
+
+// Puts back the items of list that the merge left out, each after the item before it.
+std::vector<TMergedItem> RestoreRemoved(
+    const std::vector<TMergedItem>& merged, const TTodoList& list, const std::vector<bool>& continued)
+{
+    std::vector<TMergedItem> restored;
+    restored.reserve(static_cast<size_t>(list.Count()));
+    int32_t next = 0;
+    const auto restoreUpTo = [&](int32_t end) {
+        for (; next < end; ++next)
+            if (!continued[static_cast<size_t>(next)])
+                restored.push_back({ list.Item(next), next, false });
+    };
+    for (const TMergedItem& item : merged) {
+        if (item.OursIndex < 0) {
+            restored.push_back(item);
+            continue;
+        }
+        restoreUpTo(item.OursIndex);
+        restored.push_back(item);
+        next = std::max(next, item.OursIndex + 1);
+        // The items that followed it come back behind it, before anything added elsewhere.
+        while (next < list.Count() && !continued[static_cast<size_t>(next)])
+            restored.push_back({ list.Item(next), next++, false });
+    }
+    restoreUpTo(list.Count());
+    return restored;
+}
+
+bool SameRecords(const TTodoList& a, const TTodoList& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    auto other = b.Items().begin();
+    for (const TTodoItem& item : a.Items())
+        if (!SameRecord(item, *other++))
+            return false;
+    return true;
+}
+
+std::string FileName(const std::string& path)
+{
+    return fs::path(path).filename().string();
 }
 
 void Count(const TMergeResult& merge, TSyncResult& result)
@@ -185,6 +230,68 @@ TListSync::TListSync(TDateText dates, std::string versionsFolder, TReader reader
 {
 }
 
+void TListSync::WaitForStillFiles(std::chrono::milliseconds still, TClock clock)
+{
+    FStill = still;
+    FClock = std::move(clock);
+}
+
+void TListSync::AnswerDeletion(bool deleteThem)
+{
+    FDeletionAnswer = { FAskedDigest, deleteThem };
+}
+
+bool TListSync::Still(const std::string& path, std::chrono::milliseconds& retry)
+{
+    struct stat status { };
+    TStamp stamp;
+    if (::stat(path.c_str(), &status) == 0)
+        stamp = { static_cast<int64_t>(status.st_ino), static_cast<int64_t>(status.st_size),
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+            static_cast<int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec };
+    const auto now = FClock();
+    const auto found = FSeen.find(path);
+    if (found == FSeen.end() || !(found->second.Stamp == stamp)) {
+        // Seen changing: each change seen while waiting makes the wait longer.
+        const int changes = found == FSeen.end() ? 0 : found->second.Changes + 1;
+        FSeen[path] = { stamp, now, changes };
+    }
+    const TSeen& seen = FSeen[path];
+    const auto needed = std::min<std::chrono::milliseconds>(FStill * (1 + seen.Changes), kLongestStill);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - seen.Since);
+    if (waited >= needed)
+        return true;
+    retry = needed - waited;
+    return false;
+}
+
+bool TListSync::AllStill(const std::vector<std::string>& files, bool blocking, TSyncResult& result)
+{
+    // The closing steps wait a moment at most: an ending session gives the program little time.
+    constexpr std::chrono::milliseconds kLongestBlock { 500 };
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        std::chrono::milliseconds retry { 0 };
+        for (const std::string& file : files) {
+            std::chrono::milliseconds wait { 0 };
+            if (!Still(file, wait))
+                retry = std::max(retry, wait);
+        }
+        if (retry.count() == 0)
+            return true;
+        if (!blocking) {
+            result.Waiting = true;
+            result.RetryMs = static_cast<int32_t>(retry.count());
+            return false;
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed >= kLongestBlock)
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(retry, kLongestBlock - elapsed));
+    }
+}
+
 void TListSync::KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind)
 {
     if (FKeepVersions)
@@ -193,6 +300,8 @@ void TListSync::KeepVersion(const std::string& path, const std::string& bytes, T
 
 void TListSync::Loaded(const std::string& path, const TTodoList& items, bool complete)
 {
+    FReadAgain = false;
+    FDeletionAnswer.reset();
     FHistory.Read(path, complete);
     std::error_code ec;
     FBase = { path, items, true, fs::exists(path, ec), FolderDevice(path), 0 };
@@ -219,10 +328,23 @@ TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string*
 bool TListSync::MergeCopy(
     const std::string& path, const std::string& copy, std::vector<TMergedItem>& current, TSyncResult& result)
 {
+    // A copy that is not a whole list is left where it is, for the user, and told once: an
+    // empty one is no version of a list (a sync tool that failed, or has not finished, copying).
     bool whole = false;
-    const TTodoList theirs = ReadList(copy, whole);
-    if (!whole)
-        return false; // left where it is, for the user
+    std::string error;
+    const std::optional<std::string> bytes = ReadFileBytes(copy);
+    const TTodoList theirs = bytes && !bytes->empty() ? ReadList(copy, whole, &error) : TTodoList();
+    if (!whole) {
+        if (FToldCopies.insert(copy).second) {
+            const std::string why = !bytes ? "it cannot be read"
+                : bytes->empty()           ? "it is empty"
+                : error.empty()            ? "it cannot be read to its end as a list"
+                                           : error;
+            result.Notices.push_back("The sync tool's copy \"" + FileName(copy)
+                + "\" was left where it is, not merged into the list: " + why + ".");
+        }
+        return false;
+    }
     const std::vector<TTodoItem> ours = RecordsOf(current);
     const std::vector<TTodoItem> copied = Records(theirs);
     const std::vector<TListVersions::TVersion> versions
@@ -250,7 +372,7 @@ bool TListSync::MergeCopy(
     return true;
 }
 
-TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool ownChanges)
+TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool ownChanges, bool mayWait)
 {
     TSyncResult result;
     if (path.empty())
@@ -258,7 +380,20 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
     // A path this run never read or wrote is the user's choice to save over.
     const bool known = FBase.Known && FBase.Path == path;
     std::vector<std::string> copies = FindConflictCopies(path);
-    if (!ownChanges && (!known || (copies.empty() && !FHistory.ChangedOnDisk(path))))
+    for (auto told = FToldCopies.begin(); told != FToldCopies.end();)
+        told = std::find(copies.begin(), copies.end(), *told) == copies.end() ? FToldCopies.erase(told)
+                                                                              : std::next(told);
+    const auto changedOnDisk = [&] { return known && (FReadAgain || FHistory.ChangedOnDisk(path)); };
+    if (!ownChanges && (!known || (copies.empty() && !changedOnDisk())))
+        return result;
+    // What another program changed is read only once that program has stopped writing it.
+    std::vector<std::string> changing;
+    for (const std::string& copy : copies)
+        if (!FToldCopies.count(copy))
+            changing.push_back(copy);
+    if (changedOnDisk())
+        changing.push_back(path);
+    if (!AllStill(changing, !mayWait, result))
         return result;
     const TFolderLock lock(path);
 
@@ -267,8 +402,20 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
         std::vector<TMergedItem> current = Unchanged(list);
         std::optional<std::string> read; // the other writer's version, when it was read whole
         bool unreadable = false;
-        if (known && FHistory.ChangedOnDisk(path)) {
+        bool emptied = false;
+        bool kept = false;
+        const bool changed = changedOnDisk();
+        if (changed) {
             read = ReadFileBytes(path);
+            FReadAgain = false;
+        }
+        if (read && read->empty()) {
+            // Never a version of a list (this program writes none): the list is written again.
+            read.reset();
+            emptied = true;
+            FHistory.Read(path, true);
+            result.Notices.push_back("\"" + path + "\" was found empty: the list was written to it again.");
+        } else if (changed) {
             bool whole = false;
             std::string error;
             const TTodoList theirs = ReadList(path, whole, &error);
@@ -310,11 +457,44 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
             if (MergeCopy(path, copy, current, result))
                 result.MergedCopies.push_back(copy);
 
+        // Most of the list gone by another writer's version (an emptied copy, a folder half
+        // synced) is not taken without asking; the items the user keeps stay in the list.
+        // (A list with no change of its own since the base just takes the other version: nothing
+        // of it would be lost.)
+        if ((read && ownChanges && !SameRecords(FBase.Items, list)) || !result.MergedCopies.empty()) {
+            std::vector<bool> continued(static_cast<size_t>(list.Count()), false);
+            for (const TMergedItem& item : current)
+                if (item.OursIndex >= 0)
+                    continued[static_cast<size_t>(item.OursIndex)] = true;
+            std::vector<std::string> gone;
+            for (int32_t p = 0; p < list.Count(); ++p)
+                if (!continued[static_cast<size_t>(p)])
+                    gone.push_back(list.Item(p).Subject);
+            const auto count = static_cast<size_t>(list.Count());
+            if (gone.size() * 2 > count && (gone.size() > kFewDeleted || gone.size() == count)) {
+                size_t asked = read ? DigestOf(*read) : 0;
+                for (const std::string& copy : result.MergedCopies)
+                    asked = asked * 31 + std::hash<std::string>()(copy);
+                if (!FDeletionAnswer || FDeletionAnswer->first != asked) {
+                    FAskedDigest = asked;
+                    FReadAgain = read.has_value();
+                    TSyncResult asking;
+                    asking.WouldDelete = std::move(gone);
+                    asking.Notices = std::move(result.Notices);
+                    return asking;
+                }
+                if (!FDeletionAnswer->second) {
+                    current = RestoreRemoved(current, list, continued);
+                    kept = true; // written, so that the other writer's copy gets them back
+                }
+            }
+        }
+
         if (!IsUnchanged(current, list))
             result.List = ListOfMerge(current, list);
         const TTodoList& final = result.List ? *result.List : list;
         // Without changes of its own nor copies to take in, the list only reads what changed.
-        if (!ownChanges && result.MergedCopies.empty()) {
+        if (!ownChanges && result.MergedCopies.empty() && !emptied && !kept) {
             if (read)
                 FBase = { path, final, true, true, FolderDevice(path), DigestOf(*read) };
             return result;

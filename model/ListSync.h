@@ -7,8 +7,11 @@
 #include "ListVersions.h"
 #include "TodoList.h"
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,16 @@ struct TSyncResult {
     std::vector<std::string> MergedCopies;
     // Why another writer's version could be read only in part; List then holds what was read.
     std::string ReadError;
+    // Another program changed the file (or a conflict copy beside it) a moment ago and may still
+    // be writing it: nothing was read or written. The save is to run again after RetryMs.
+    bool Waiting = false;
+    int32_t RetryMs = 0;
+    // The subjects of the list's items that another writer's version lacks, when that is most of
+    // the list: nothing was merged or written. The user answers with AnswerDeletion.
+    std::vector<std::string> WouldDelete;
+    // What the user is to be told once: a conflict copy left where it is and why, a list file
+    // that another program emptied.
+    std::vector<std::string> Notices;
 };
 
 // Keeps one list file and the list in the window together when other writers (a second
@@ -44,10 +57,26 @@ public:
     // Reads a list file into a list, as a load does.
     using TReader = std::function<TLoadResult(TTodoList& list, const std::string& path)>;
 
+    using TClock = std::function<std::chrono::steady_clock::time_point()>;
+
     // versionsFolder: where recent versions of each list are kept, outside any synced folder;
     // empty keeps none. reader: how other writers' versions are read; none reads them in the
     // dates' format.
     TListSync(TDateText dates, std::string versionsFolder, TReader reader = {});
+
+    // A file another program changed is read only once it has stayed as it is for still (longer
+    // while it keeps changing): a sync tool or an editor may be writing it in steps. clock
+    // measures the wait.
+    void WaitForStillFiles(std::chrono::milliseconds still, TClock clock = std::chrono::steady_clock::now);
+    static constexpr std::chrono::milliseconds kStill { 1500 };
+    static constexpr std::chrono::milliseconds kLongestStill { 5000 };
+
+    // The user's answer to TSyncResult::WouldDelete: true takes the deletions, false keeps the
+    // items. It holds for the version of the file it was asked for.
+    void AnswerDeletion(bool deleteThem);
+    // More items than this, and more than half of the list, gone by another writer's version
+    // are not taken without asking.
+    static constexpr int32_t kFewDeleted = 3;
 
     // After the window loaded the file at path into items (complete: read to its end).
     void Loaded(const std::string& path, const TTodoList& items, bool complete);
@@ -56,7 +85,9 @@ public:
     // written here, and any sync tool's conflict copies beside it. ownChanges: the list holds
     // changes of the user's that the file lacks; without them a changed file is only read.
     // Raises EInOutError or Exception when the file cannot be written.
-    TSyncResult Save(const std::string& path, const TTodoList& list, bool ownChanges);
+    // mayWait: a file still being written gives a Waiting result; without it (the closing
+    // steps) the save waits for it a moment at most, then goes on.
+    TSyncResult Save(const std::string& path, const TTodoList& list, bool ownChanges, bool mayWait = true);
 
     const TDateText& Dates() const { return FDates; }
 
@@ -85,6 +116,22 @@ private:
         TSyncResult& result);
 
     void KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind);
+    // True when the file at path has stayed as it is long enough to be read; else retry says how
+    // long to wait before looking again.
+    bool Still(const std::string& path, std::chrono::milliseconds& retry);
+    // Still, for every file of the list's (the list and the conflict copies); with blocking, waits
+    // for them a moment at most instead.
+    bool AllStill(const std::vector<std::string>& files, bool blocking, TSyncResult& result);
+
+    struct TStamp {
+        int64_t Inode = 0, Size = 0, Modified = 0, Changed = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    struct TSeen {
+        TStamp Stamp;
+        std::chrono::steady_clock::time_point Since;
+        int Changes = 0; // seen while waiting: each makes the next wait longer
+    };
 
     TDateText FDates;
     TReader FReader;
@@ -92,6 +139,15 @@ private:
     TListVersions FVersions;
     TListFileHistory FHistory;
     TBase FBase;
+    std::chrono::milliseconds FStill = kStill;
+    TClock FClock = std::chrono::steady_clock::now;
+    std::map<std::string, TSeen> FSeen;
+    // The user's answer to a mass deletion, and the digest of the version it was given for.
+    std::optional<std::pair<size_t, bool>> FDeletionAnswer;
+    size_t FAskedDigest = 0;
+    // A version was read but not taken (a deletion to ask about): the next save reads it again.
+    bool FReadAgain = false;
+    std::set<std::string> FToldCopies; // conflict copies left where they are, told once
 };
 
 // The items of a list, in order.

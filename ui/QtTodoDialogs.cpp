@@ -74,3 +74,12 @@ void TQtTodoDialogs::ShowMessage(QWidget* parent, const QString& text)
     QMessageBox box(QMessageBox::Information, QStringLiteral("Listamo"), text, QMessageBox::Ok, parent);
     ExecWindowModal(box);
 }
+
+bool TQtTodoDialogs::Confirm(QWidget* parent, const QString& text)
+{
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Listamo"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    // No is what a stray Return does: it keeps the items.
+    box.setDefaultButton(QMessageBox::No);
+    return ExecWindowModal(box) == QMessageBox::Yes;
+}

@@ -13,6 +13,7 @@ public:
         QWidget* parent, TFileDialogKind kind, const QString& filter, QString& fileName) override;
     bool InputQuery(QWidget* parent, const QString& caption, const QString& prompt, QString& value) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
+    bool Confirm(QWidget* parent, const QString& text) override;
 
     // The filter as Qt's file dialog takes it: the labels stay, while a Windows "*.*", which
     // matches every name there, becomes "*", since on Linux "*.*" would hide names without a dot.

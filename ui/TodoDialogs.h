@@ -27,4 +27,7 @@ public:
 
     // A notice in a box titled "Listamo".
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+
+    // A question in a box titled "Listamo", answered Yes (true) or No.
+    virtual bool Confirm(QWidget* parent, const QString& text) = 0;
 };

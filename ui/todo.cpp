@@ -160,6 +160,8 @@ TfrmTodo::TfrmTodo(TTodoServices services, QWidget* parent)
     , FDates(FServices.DateFormat, FServices.Clock)
     , FSync(std::make_unique<TListSync>(FDates, FServices.VersionsFolder))
 {
+    std::error_code unknown; // a start folder removed already: a relative path then fails to open
+    FStartFolder = std::filesystem::current_path(unknown).string();
     CreateControls();
     SetErrorBoxOwner(this);
     FormCreate();
@@ -369,7 +371,7 @@ void TfrmTodo::CreateControls()
     FSaveTimer->setInterval(kSaveDelayMs);
     connect(FSaveTimer, &QTimer::timeout, this, [this] { StartSave(); });
     if (FServices.ListWatcher)
-        FServices.ListWatcher->OnChange = [this] { FRereadTimer->start(); };
+        FServices.ListWatcher->OnChange = [this] { FRereadTimer->start(kRereadDelayMs); };
 }
 
 void TfrmTodo::FormCreate()
@@ -397,13 +399,13 @@ void TfrmTodo::FormCreate()
         FLoadPath = ReadLoadPath(FServices.Stores, &problem);
         TellSettingsProblem(problem);
         FSync = MakeListSync();
-        if (FileExists(FLoadPath)) {
+        if (FileExists(FilePath(FLoadPath))) {
             LoadFromFile(FLoadPath);
             RefreshList();
         } else if (!FLoadPath.empty()) {
             // No file yet: one that appears later (a share mounted after login, a sync tool's
             // first copy) is merged with what the user adds meanwhile, never written over.
-            FSync->Loaded(FLoadPath, FItems, true);
+            FSync->Loaded(FilePath(FLoadPath), FItems, true);
         }
         WatchListFile();
     });
@@ -478,13 +480,43 @@ bool TfrmTodo::SaveForSession()
         });
 }
 
+void TfrmTodo::SaveWithoutDisplay()
+{
+    try {
+        if (FSaveThread != nullptr) {
+            FSaveThread->wait();
+            const std::shared_ptr<TSaveRun> run = std::move(FSaveRun);
+            if (run && !run->Error && run->Result.List) {
+                TRenamedIDs renamed;
+                FItems = FChangeCount == run->ChangeCount
+                    ? *run->Result.List
+                    : MergeIntoList(run->Saved, FItems, *run->Result.List, &renamed);
+                FSync->RenameIDs(renamed);
+            }
+        }
+        if (FModified && !FLoadPath.empty()) {
+            const TSyncResult result = FSync->Save(FilePath(FLoadPath), FItems, true, false);
+            // Another writer's version that lacks most of the list: no one is there to ask, so
+            // the items stay.
+            if (!result.WouldDelete.empty()) {
+                FSync->AnswerDeletion(false);
+                FSync->Save(FilePath(FLoadPath), FItems, true, false);
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "listamo: %s\n", error.what());
+    }
+}
+
 void TfrmTodo::FormClose()
 {
     datetime->SetDateTime(CombineDateTime(DateOf(FDates.Now()), TimeOf(datetime->DateTime())));
     RefreshList();
     const std::string summary = DaySummary(FItems, FDates, datetime->DateTime());
     if (FServices.SetTrayToolTip)
-        FServices.SetTrayToolTip(FEncoding == TListEncoding::Utf8 ? summary : Windows1252ToUtf8(summary));
+        FServices.SetTrayToolTip(FUnseenConflicts.isEmpty()
+                ? (FEncoding == TListEncoding::Utf8 ? summary : Windows1252ToUtf8(summary))
+                : FUnseenConflicts.toStdString());
     StoreAndSave();
 }
 
@@ -508,6 +540,8 @@ void TfrmTodo::showEvent(QShowEvent* event)
     itemtext->setFocus(Qt::ActiveWindowFocusReason);
     activateWindow();
     KeepOnScreen();
+    // Items kept in two versions are on view in the notice line now.
+    FUnseenConflicts.clear();
     // An automatic save failed while the window was hidden: told now, once.
     if (!FUnshownSaveError.empty())
         QMetaObject::invokeMethod(
@@ -764,8 +798,16 @@ void TfrmTodo::SelectItemRow(int32_t id)
 
 // Life cycle's list file steps
 
-void TfrmTodo::LoadFromFile(const std::string& path)
+std::string TfrmTodo::FilePath(const std::string& path) const
 {
+    if (path.empty() || path.front() == '/')
+        return path;
+    return (std::filesystem::path(FStartFolder) / path).lexically_normal().string();
+}
+
+void TfrmTodo::LoadFromFile(const std::string& shownPath)
+{
+    const std::string path = FilePath(shownPath);
     FinishSave(); // the list's file record is the save's while it runs
     // Read apart first: what the file held is the version later saves merge with.
     TTodoList read;
@@ -813,11 +855,11 @@ void TfrmTodo::LoadFromFile(const std::string& path)
     case TLoadResult::PartlyLoaded:
         // Bytes that are there were not read: keep them before saving over them.
         take(false);
-        setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+        setWindowTitle(QStringLiteral("To do: ") + ToQString(shownPath));
         break;
     case TLoadResult::Loaded:
         take(true);
-        setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
+        setWindowTitle(QStringLiteral("To do: ") + ToQString(shownPath));
         break;
     }
 }
@@ -877,9 +919,9 @@ void TfrmTodo::StartSave()
     run->Path = FLoadPath;
     FSaveRun = run;
     TListSync* sync = FSync.get();
-    FSaveThread = QThread::create([run, sync] {
+    FSaveThread = QThread::create([run, sync, file = FilePath(run->Path)] {
         try {
-            run->Result = sync->Save(run->Path, run->Saved, run->OwnChanges);
+            run->Result = sync->Save(file, run->Saved, run->OwnChanges);
         } catch (const std::exception& error) {
             run->Error = error.what();
         } catch (...) {
@@ -930,7 +972,13 @@ void TfrmTodo::SaveNow(const std::string& path)
         RefreshList();
     }
     run.Saved = FItems;
-    run.Result = FSync->Save(path, FItems, true);
+    run.Result = FSync->Save(FilePath(path), FItems, true, false);
+    if (!run.Result.WouldDelete.empty()) {
+        // Asked only where the user is there to answer; on the way out the items stay.
+        FSync->AnswerDeletion(
+            FNoticeTime == TNoticeTime::AfterSave && AskDeletion(path, run.Result.WouldDelete));
+        run.Result = FSync->Save(FilePath(path), FItems, true, false);
+    }
     TakeSaveResult(run);
     FUnshownSaveError.clear();
     setWindowTitle(QStringLiteral("To do: ") + ToQString(path));
@@ -970,6 +1018,18 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         }
         emit ListReread();
     }
+    for (const std::string& notice : run.Result.Notices)
+        FNotice->Tell(ToQString(notice));
+    if (run.Result.Waiting) {
+        // Another program is writing the file: looked at again once it may have finished.
+        FRereadTimer->start(run.Result.RetryMs);
+        return;
+    }
+    if (!run.Result.WouldDelete.empty()) {
+        FSync->AnswerDeletion(AskDeletion(run.Path, run.Result.WouldDelete));
+        FRereadTimer->start(0);
+        return;
+    }
     if (caughtUp && (run.OwnChanges || run.Result.List))
         FModified = false;
     if (run.Result.Written)
@@ -987,6 +1047,23 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
     // Told once the save is written: nothing waits for the user before it.
     if (run.Result.Kept.Reason != TKeepReason::None)
         TellKeptFile(KeptFileNotice(run.Path, run.Result.Kept));
+}
+
+bool TfrmTodo::AskDeletion(const std::string& path, const std::vector<std::string>& subjects)
+{
+    constexpr size_t kNamed = 5;
+    QString names;
+    for (size_t i = 0; i < subjects.size() && i < kNamed; ++i)
+        names += (i ? QStringLiteral(", ") : QString()) + ToQString(subjects[i], FEncoding);
+    if (subjects.size() > kNamed)
+        names += QStringLiteral(" and %1 more").arg(subjects.size() - kNamed);
+    return FServices.Dialogs->Confirm(this,
+        QStringLiteral("Another version of \"%1\" lacks %2 of the %3 items of the list here: %4.\n\n"
+                       "Delete them here too? No keeps them in the list and writes them back.")
+            .arg(ToQString(path))
+            .arg(subjects.size())
+            .arg(FItems.Count())
+            .arg(names));
 }
 
 void TfrmTodo::TellSaveError(const std::string& message)
@@ -1015,9 +1092,15 @@ void TfrmTodo::TellMergeConflicts(const TSyncResult& result)
     }
     const QString notice
         = QStringLiteral("Changed here and elsewhere, kept in two versions: %1").arg(ToQString(names));
-    std::fprintf(stderr, "listamo: %s\n", notice.toLocal8Bit().constData());
+    // Told where the user looks: the notice line (which also writes it to the error output) and
+    // the tray's tooltip until the window is next shown, and at the next start when found on
+    // the way out.
+    FNotice->Tell(notice);
+    FUnseenConflicts = notice;
     if (FServices.SetTrayToolTip)
         FServices.SetTrayToolTip(notice.toStdString());
+    if (FNoticeTime == TNoticeTime::LogOnly)
+        KeepNotice(FServices.NoticeFile, notice.toStdString());
     setWindowTitle(QStringLiteral("To do: ") + ToQString(FLoadPath) + QStringLiteral(" (look at: ")
         + ToQString(names) + QLatin1Char(')'));
 }
@@ -1075,7 +1158,7 @@ void TfrmTodo::TellSettingsProblem(const std::string& problem)
 void TfrmTodo::WatchListFile()
 {
     if (FServices.ListWatcher)
-        FServices.ListWatcher->Watch(FLoadPath);
+        FServices.ListWatcher->Watch(FilePath(FLoadPath));
 }
 
 // Toolbar

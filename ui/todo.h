@@ -55,6 +55,9 @@ public:
     // list, and leaves the view and the program as they are. Nothing is shown before it
     // returns: a notice, or an error, follows once the request has been answered.
     bool SaveForSession();
+    // The display is gone and the program is ending: the list is saved as the window holds it,
+    // with what a save that ran meanwhile brought in, touching nothing of the display.
+    void SaveWithoutDisplay();
 
     // Controls, by the names the rest of the program and the tests use.
     QHeaderView* header = nullptr;
@@ -179,6 +182,13 @@ private:
     // An automatic save's error: told once, in a box while the window shows, else when it next
     // shows; the same error again is not told again until a save succeeds.
     void TellSaveError(const std::string& message);
+    // Another writer's version lacks most of the list: true when the user takes the deletions.
+    bool AskDeletion(const std::string& path, const std::vector<std::string>& subjects);
+    QString FUnseenConflicts; // items kept in two versions, told until the window is shown
+    // A list path without a folder names a file in the folder the program started in, as a
+    // path: a file system mounted over that folder later (a share, an encrypted home) is seen.
+    std::string FilePath(const std::string& path) const;
+    std::string FStartFolder;
     void TellMergeConflicts(const TSyncResult& result);
 
     void CommandAdd();

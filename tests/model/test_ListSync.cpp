@@ -3,6 +3,8 @@
 #include "ListSync.h"
 #include "TempFolder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -58,6 +60,9 @@ protected:
     TTempFolder Folder;
     std::string Path = Folder / "todo.txt";
     TListSync Sync { Dates(), Folder / "state" };
+    // The merge's own cases read what other writers left at once; waiting for a file to be
+    // still has tests of its own.
+    ListSyncTest() { Sync.WaitForStillFiles(std::chrono::milliseconds(0)); }
 };
 
 } // namespace
@@ -194,6 +199,8 @@ TEST_F(ListSyncTest, TwoDesktopsAddingAnItemEachKeepEveryTypedName)
         const std::string path = folder / "todo.txt";
         WriteBytes(path, kHeader + Record("Call Anna") + Record("Pay rent"));
         TListSync oneSync(Dates(), folder / "one"), twoSync(Dates(), folder / "two");
+        oneSync.WaitForStillFiles(std::chrono::milliseconds(0));
+        twoSync.WaitForStillFiles(std::chrono::milliseconds(0));
         const auto load = [&](TListSync& sync) {
             TTodoList list;
             EXPECT_EQ(LoadFromFile(list, path, Dates()), TLoadResult::Loaded);
@@ -254,4 +261,155 @@ TEST_F(ListSyncTest, TwoDesktopsAddingAnItemEachKeepEveryTypedName)
         EXPECT_EQ(contents(file), expected);
         EXPECT_EQ(contents(one), expected);
     }
+}
+
+// Another program writing the file in steps (in place, a moment apart) is not read half-way: the
+// save waits until the file has stayed as it is, longer while it keeps changing, and writes
+// nothing meanwhile; then the whole version is merged.
+TEST_F(ListSyncTest, AFileBeingWrittenIsReadOnlyOnceItIsStill)
+{
+    auto now = std::chrono::steady_clock::time_point();
+    Sync.WaitForStillFiles(TListSync::kStill, [&now] { return now; });
+    WriteBytes(Path, kHeader + Record("A") + Record("B") + Record("C"));
+    TTodoList list = Load();
+    list.Item(0).Completed = true;
+    const std::string whole = kHeader + Record("B", "edited") + Record("C") + Record("New");
+    // Written in place: the start of the new version over the old bytes, the rest a moment later.
+    WriteBytes(Path, whole.substr(0, 70));
+
+    TSyncResult result = Sync.Save(Path, list, true);
+    EXPECT_TRUE(result.Waiting);
+    EXPECT_EQ(result.RetryMs, TListSync::kStill.count());
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(ReadBytes(Path), whole.substr(0, 70));
+
+    now += std::chrono::milliseconds(500);
+    WriteBytes(Path, whole);
+    now += TListSync::kStill;
+    result = Sync.Save(Path, list, true);
+    EXPECT_TRUE(result.Waiting) << "changed while waited for: it waits longer";
+    EXPECT_GT(result.RetryMs, 0);
+
+    now += std::chrono::milliseconds(result.RetryMs);
+    result = Sync.Save(Path, list, true);
+    EXPECT_FALSE(result.Waiting);
+    EXPECT_TRUE(result.Written);
+    // A, deleted there and ticked here, stays with the tick.
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A+x", "B", "C", "New" }));
+    EXPECT_FALSE(fs::exists(Path + ".bak"));
+
+    // The closing steps wait for a changing file a moment at most, then save.
+    list = *result.List;
+    list.Item(1).Completed = true;
+    Rewrite(Path,
+        kHeader + Record("A", "", true) + Record("B", "edited") + Record("C") + Record("New")
+            + Record("Later"));
+    result = Sync.Save(Path, list, true, false);
+    EXPECT_TRUE(result.Written);
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A+x", "B+x", "C", "New", "Later" }));
+}
+
+// An empty file is never a version of a list: one found where the list was is not merged (which
+// would delete every item) but written again; an empty or unreadable conflict copy stays where
+// it is, told once with its name and why.
+TEST_F(ListSyncTest, EmptyFilesAreNoVersionsOfTheList)
+{
+    WriteBytes(Path, kHeader + Record("A") + Record("B"));
+    TTodoList list = Load();
+    list.Item(1).Completed = true;
+    WriteBytes(Path, "");
+
+    TSyncResult result = Sync.Save(Path, list, true);
+    EXPECT_TRUE(result.Written);
+    EXPECT_FALSE(result.List);
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A", "B+x" }));
+    ASSERT_EQ(result.Notices.size(), 1u);
+    EXPECT_NE(result.Notices[0].find("found empty"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path + ".bak"));
+
+    const std::string empty = Folder / "todo (conflicted copy 2026-12-16 153000).txt";
+    const std::string binary = Folder / "todo.sync-conflict-20261216-153000-ABCDEF1.txt";
+    WriteBytes(empty, "");
+    WriteBytes(binary,
+        std::string("\x7f"
+                    "ELF\0\0\x01",
+            7));
+    result = Sync.Save(Path, list, false);
+    EXPECT_FALSE(result.Written);
+    EXPECT_FALSE(result.List);
+    ASSERT_EQ(result.Notices.size(), 2u);
+    std::sort(result.Notices.begin(), result.Notices.end());
+    EXPECT_NE(result.Notices[0].find("\"todo (conflicted copy 2026-12-16 153000).txt\" was left where it is"),
+        std::string::npos);
+    EXPECT_NE(result.Notices[0].find("it is empty"), std::string::npos);
+    EXPECT_NE(result.Notices[1].find("todo.sync-conflict-20261216-153000-ABCDEF1.txt"), std::string::npos);
+    EXPECT_TRUE(fs::exists(empty));
+    EXPECT_TRUE(fs::exists(binary));
+    EXPECT_TRUE(Sync.Save(Path, list, false).Notices.empty()) << "told once";
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A", "B+x" }));
+}
+
+// Another version that lacks most of the list (a header-only conflict copy, a file cut down
+// elsewhere) is not taken silently while the list holds a change: nothing is written until the
+// user answers, and what the user keeps stays in the list; deletions the user makes here are
+// saved as they are.
+TEST_F(ListSyncTest, MostOfTheListGoneByAnotherVersionIsAskedAbout)
+{
+    struct TCase {
+        const char* Name;
+        bool ByCopy;
+        bool DeleteThem;
+        std::vector<std::string> Expected;
+    };
+    // B, ticked here, stays whatever the answer: changed here, deleted there.
+    const std::vector<TCase> cases = {
+        { "a file cut down, kept", false, false, { "A+x", "B+x", "C", "D", "E", "F", "New" } },
+        { "a file cut down, deleted", false, true, { "A+x", "B+x", "New" } },
+        { "a header-only conflict copy, kept", true, false, { "A+x", "B+x", "C", "D", "E", "F" } },
+        { "a header-only conflict copy, deleted", true, true, { "A+x", "B+x" } },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder folder;
+        const std::string path = folder / "todo.txt";
+        TListSync sync(Dates(), folder / "state");
+        sync.WaitForStillFiles(std::chrono::milliseconds(0));
+        WriteBytes(path,
+            kHeader + Record("A") + Record("B") + Record("C") + Record("D") + Record("E") + Record("F"));
+        TTodoList list;
+        LoadFromFile(list, path, Dates());
+        sync.Loaded(path, list, true);
+        // A change of the user's saved first: the copy then grew from the version before it.
+        list.Item(0).Completed = true;
+        ASSERT_TRUE(sync.Save(path, list, true).Written);
+        const std::string copy = folder / "todo.sync-conflict-20261216-153000-ABCDEF1.txt";
+        if (c.ByCopy)
+            WriteBytes(copy, kHeader);
+        else
+            Rewrite(path, kHeader + Record("A", "", true) + Record("New"));
+        const std::string version = ReadBytes(path);
+        list.Item(1).Completed = true;
+
+        TSyncResult result = sync.Save(path, list, true);
+        EXPECT_EQ(result.WouldDelete, (std::vector<std::string> { "C", "D", "E", "F" }));
+        EXPECT_FALSE(result.Written);
+        EXPECT_FALSE(result.List);
+        EXPECT_EQ(ReadBytes(path), version);
+        EXPECT_EQ(sync.Save(path, list, true).WouldDelete.size(), 4u) << "asked again";
+
+        sync.AnswerDeletion(c.DeleteThem);
+        result = sync.Save(path, list, true);
+        EXPECT_TRUE(result.WouldDelete.empty());
+        EXPECT_EQ(SubjectsIn(path), c.Expected);
+        EXPECT_FALSE(fs::exists(copy));
+    }
+
+    // Deleted by the user here: saved as it is, nothing asked.
+    WriteBytes(Path, kHeader + Record("A") + Record("B") + Record("C") + Record("D") + Record("E"));
+    TTodoList list = Load();
+    while (list.Count() > 1)
+        list.RemoveAt(1);
+    const TSyncResult result = Sync.Save(Path, list, true);
+    EXPECT_TRUE(result.WouldDelete.empty());
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A" }));
 }

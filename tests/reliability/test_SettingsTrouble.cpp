@@ -129,7 +129,7 @@ TEST(SettingsTrouble, ACopyKeptOnTheWayOutIsToldAtTheNextStart)
     EXPECT_EQ(ReadBytes(path + ".bak"), partly);
     // Said on the way out, to the error output only, then by the next start; not by the one after.
     const std::string log = ReadBytes(box.Log());
-    EXPECT_EQ(Count(log, "kept as \"todo.txt.bak\""), 2u) << log;
+    EXPECT_EQ(Count(log, "todo.txt.bak\" before it was saved over"), 2u) << log;
     const std::string notices = box.Home() + "/.local/state/listamo/notices";
     EXPECT_FALSE(fs::exists(notices));
 }

@@ -27,6 +27,8 @@ public:
 
     std::deque<std::optional<QString>> FileAnswers;
     std::deque<std::optional<QString>> InputAnswers;
+    std::deque<bool> ConfirmAnswers;
+    std::vector<QString> Questions;
 
     std::vector<TFileDialogShown> FileDialogs;
     std::vector<TInputBoxShown> InputBoxes;
@@ -56,6 +58,18 @@ public:
             return false;
         value = *answer;
         return true;
+    }
+
+    bool Confirm(QWidget*, const QString& text) override
+    {
+        Questions.push_back(text);
+        if (ConfirmAnswers.empty()) {
+            ADD_FAILURE() << "no answer left for the question: " << text.toStdString();
+            return false;
+        }
+        const bool answer = ConfirmAnswers.front();
+        ConfirmAnswers.pop_front();
+        return answer;
     }
 
     void ShowMessage(QWidget*, const QString& text) override

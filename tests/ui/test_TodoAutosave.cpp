@@ -85,6 +85,15 @@ TEST_F(TodoAutosave, BothVersionsOfATextChangedOnBothSidesAreKeptAndNamed)
     EXPECT_TRUE(form.windowTitle().contains(QStringLiteral("look at: A")));
     ASSERT_FALSE(ToolTips.empty());
     EXPECT_NE(ToolTips.back().find("A"), std::string::npos);
+    EXPECT_TRUE(form.FNotice->Shown().join(' ').contains(QStringLiteral("kept in two versions: A")));
     EXPECT_TRUE(Errors.empty());
     EXPECT_TRUE(Dialogs->Messages.empty());
+
+    // Closed before it was looked at: the tray keeps saying it; once the window has been shown
+    // again, the tray goes back to the day's items.
+    ASSERT_TRUE(form.close());
+    EXPECT_NE(ToolTips.back().find("kept in two versions: A"), std::string::npos);
+    form.ShowTodo();
+    ASSERT_TRUE(form.close());
+    EXPECT_EQ(ToolTips.back().find("kept in two versions"), std::string::npos);
 }

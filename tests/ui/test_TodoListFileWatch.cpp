@@ -248,6 +248,42 @@ TEST_F(TodoListFileWatch, ARenameTypedWhileAnotherVersionCameInIsKept)
     }
 }
 
+// Another writer's version that lacks most of the list, while the window holds a change: the
+// user is asked, naming what would go, and nothing is written before the answer; No keeps the
+// items in the window and writes them back.
+TEST_F(TodoListFileWatch, MostOfTheListGoneElsewhereIsAskedAbout)
+{
+    const std::string five = ListFile({ { "A", "3/14/24", "a", "" }, { "B", "3/14/24", "", "" },
+        { "C", "3/14/24", "", "" }, { "D", "3/14/24", "", "" }, { "E", "3/14/24", "", "" } });
+    const std::string cut = ListFile({ { "A", "3/14/24", "a", "" } });
+    for (const bool deleteThem : { true, false }) {
+        SCOPED_TRACE(deleteThem ? "Yes" : "No");
+        TfrmTodo& form = MakeWatched(five);
+        QTest::mouseClick(form.todobox->viewport(), Qt::LeftButton, {}, RowPoint(0));
+        QTest::keyClicks(form.itemtext, "!");
+        Dialogs->ConfirmAnswers = { deleteThem };
+        std::string fileWhenAsked;
+        Rewrite(cut, true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialogs->Questions.empty(); }, kWaitMs));
+        fileWhenAsked = ReadBytes(ListPath);
+        EXPECT_EQ(fileWhenAsked, cut);
+        EXPECT_TRUE(Dialogs->Questions[0].contains(QStringLiteral("lacks 4 of the 5 items")));
+        EXPECT_TRUE(Dialogs->Questions[0].contains(QStringLiteral("B, C, D, E")));
+
+        const std::vector<std::string> rows = deleteThem
+            ? std::vector<std::string> { "A" }
+            : std::vector<std::string> { "A", "B", "C", "D", "E" };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == rows && ReadBytes(ListPath) != cut; }, kWaitMs));
+        TTodoList saved;
+        LoadFromFile(saved, ListPath, TDateText({}, [this] { return Now; }));
+        EXPECT_EQ(saved.Count(), static_cast<int32_t>(rows.size()));
+        EXPECT_NE(saved.Item(0).Description.find('!'), std::string::npos);
+        EXPECT_EQ(Dialogs->Questions.size(), 1u);
+        Dialogs->Questions.clear();
+        Form.reset();
+    }
+}
+
 // A change that comes while a box of ours is open waits for it to close.
 TEST_F(TodoListFileWatch, AChangeWhileABoxIsOpenIsReadWhenItCloses)
 {
