@@ -179,8 +179,9 @@ SIGNAL_AND_DISPLAY_TRIALS = 3
 
 @scenario
 def x_server_killed(app, desk):
-    """An item added and described, then the X server is killed 2.5 s later (a logout without a
-    session manager): the program ends, and the list file holds what was typed. Then, on desktops
+    """An item added and described, then the X server is killed 0.3 s later (a logout without a
+    session manager), before the automatic save's moment: the program ends, and the list file
+    holds what was typed. Then, on desktops
     of their own, an item typed and at once SIGTERM and the X server's end together, a few times:
     each time the file holds it."""
     findings = Findings()
@@ -189,7 +190,7 @@ def x_server_killed(app, desk):
     window = app.wait_window()
     app.wait_rows(window, 1)
     add_item(app, window, "Buy milk", "Two litres")
-    time.sleep(2.5)
+    time.sleep(0.3)
     kill_display(desk)
     wait_end(findings, app, proc, "the X server killed")
     expected = [item("Call Anna", "about Sunday"), item("Buy milk", "Two litres")]
