@@ -305,10 +305,24 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
     FHistory.Read(path, complete);
     std::error_code ec;
     FBase = { path, items, true, fs::exists(path, ec), FolderDevice(path), 0 };
-    if (const std::optional<std::string> bytes = complete ? ReadFileBytes(path) : std::nullopt) {
-        FBase.Digest = DigestOf(*bytes);
-        KeepVersion(path, *bytes, TVersionKind::Read);
+    // The version read is kept by the first save, on its thread: the start neither reads the
+    // file a second time nor writes and syncs a copy of it.
+    FKeepRead = complete && FBase.FromFile;
+}
+
+void TListSync::KeepReadVersion(const std::string& path)
+{
+    if (!std::exchange(FKeepRead, false))
+        return;
+    if (!FHistory.ChangedOnDisk(path)) {
+        if (const std::optional<std::string> bytes = ReadFileBytes(path)) {
+            FBase.Digest = DigestOf(*bytes);
+            KeepVersion(path, *bytes, TVersionKind::Read);
+            return;
+        }
     }
+    // Changed since: the version read is kept as the list holds it, which reads back the same.
+    KeepVersion(path, ListFileText(FBase.Items, FDates), TVersionKind::Read);
 }
 
 TTodoList TListSync::ReadList(const std::string& path, bool& whole, std::string* error) const
@@ -396,6 +410,8 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
     if (!AllStill(changing, !mayWait, result))
         return result;
     const TFolderLock lock(path);
+    if (known)
+        KeepReadVersion(path);
 
     for (int attempt = 1;; ++attempt) {
         result = {};

@@ -116,6 +116,8 @@ private:
         TSyncResult& result);
 
     void KeepVersion(const std::string& path, const std::string& bytes, TVersionKind kind);
+    // Keeps the version the list was loaded from, once, if it was not kept yet.
+    void KeepReadVersion(const std::string& path);
     // True when the file at path has stayed as it is long enough to be read; else retry says how
     // long to wait before looking again.
     bool Still(const std::string& path, std::chrono::milliseconds& retry);
@@ -147,6 +149,7 @@ private:
     size_t FAskedDigest = 0;
     // A version was read but not taken (a deletion to ask about): the next save reads it again.
     bool FReadAgain = false;
+    bool FKeepRead = false; // the version loaded is still to be kept
     std::set<std::string> FToldCopies; // conflict copies left where they are, told once
 };
 
