@@ -362,7 +362,7 @@ void PairAlike(const TSequence& base, const TSequence& side, const std::vector<i
 
 // The region's edited items, paired where they are.
 void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_t b1, int32_t s0, int32_t s1,
-    TPairing& pairing)
+    const std::vector<bool>* unknownToSide, TPairing& pairing)
 {
     std::vector<int32_t> bases, sides;
     for (int32_t b = b0; b < b1; ++b)
@@ -389,7 +389,10 @@ void PairEdited(const TSequence& base, const TSequence& side, int32_t b0, int32_
         return found;
     };
     const int32_t b = loose(bases, pairing.OfBase), s = loose(sides, pairing.OfSide);
-    if (b >= 0 && s >= 0 && b - b0 == s - s0) {
+    // Not for an item the side never had: a writer that did not merge (an editor with the file
+    // open since before it) puts its own new item where this one was.
+    if (b >= 0 && s >= 0 && b - b0 == s - s0
+        && !(unknownToSide && (*unknownToSide)[static_cast<size_t>(b)])) {
         const TTodoItem& was = base.Items[static_cast<size_t>(b)];
         const TTodoItem& is = side.Items[static_cast<size_t>(s)];
         if (was.Completed == is.Completed && DayOf(was) == DayOf(is))
@@ -467,7 +470,7 @@ void PairMoved(const TSequence& base, const TSequence& side, const std::vector<T
 class TMerger {
 public:
     TMerger(const TItems& base, const TItems& x, const TItems& y, bool xIsOurs, const TLineage* lineageX,
-        const TLineage* lineageY)
+        const TLineage* lineageY, const std::vector<bool>* newToTheirs)
         : FBase(base)
         , FX(x)
         , FY(y)
@@ -475,6 +478,7 @@ public:
         , FLineageX(lineageX)
         , FLineageY(lineageY)
         , FFoldAdditions(lineageX == nullptr && lineageY == nullptr)
+        , FNewToTheirs(newToTheirs)
         , FPairX(base.size(), x.size())
         , FPairY(base.size(), y.size())
     {
@@ -511,6 +515,7 @@ private:
     const TLineage* FLineageX;
     const TLineage* FLineageY;
     bool FFoldAdditions;
+    const std::vector<bool>* FNewToTheirs;
     TPairing FPairX, FPairY;
     std::vector<TRegion> FRegions;
     TMergeResult FResult;
@@ -833,9 +838,9 @@ TMergeResult TMerger::Run()
         PairMoved(FBase, FY, FRegions, false, FPairY);
     for (const TRegion& r : FRegions) {
         if (!FLineageX)
-            PairEdited(FBase, FX, r.B0, r.B1, r.X0, r.X1, FPairX);
+            PairEdited(FBase, FX, r.B0, r.B1, r.X0, r.X1, FXIsOurs ? nullptr : FNewToTheirs, FPairX);
         if (!FLineageY)
-            PairEdited(FBase, FY, r.B0, r.B1, r.Y0, r.Y1, FPairY);
+            PairEdited(FBase, FY, r.B0, r.B1, r.Y0, r.Y1, FXIsOurs ? FNewToTheirs : nullptr, FPairY);
     }
     if (!FLineageX)
         PairEditedElsewhere(FBase, FX, FRegions, true, FPairX);
@@ -862,6 +867,11 @@ TMergeResult TMerger::Run()
 
 } // namespace
 
+uint64_t RecordDigest(const TTodoItem& item)
+{
+    return RecordHash(item);
+}
+
 bool SameRecord(const TTodoItem& a, const TTodoItem& b)
 {
     return a.Completed == b.Completed && DateOf(a.StartDate) == DateOf(b.StartDate) && a.Subject == b.Subject
@@ -869,8 +879,10 @@ bool SameRecord(const TTodoItem& a, const TTodoItem& b)
 }
 
 TMergeResult MergeLists(const TItems& base, const TItems& ours, const TItems& theirs,
-    const TLineage* oursLineage, const TLineage* theirsLineage)
+    const TLineage* oursLineage, const TLineage* theirsLineage, const std::vector<bool>* newToTheirs)
 {
+    if (newToTheirs && newToTheirs->size() != base.size())
+        newToTheirs = nullptr;
     if (oursLineage && !Fits(*oursLineage, base.size(), ours.size()))
         oursLineage = nullptr;
     if (theirsLineage && !Fits(*theirsLineage, base.size(), theirs.size()))
@@ -885,8 +897,8 @@ TMergeResult MergeLists(const TItems& base, const TItems& ours, const TItems& th
             same.Items.push_back({ ours[i], static_cast<int32_t>(i), false, static_cast<int32_t>(i) });
         return same;
     }
-    return order <= 0 ? TMerger(base, ours, theirs, true, oursLineage, theirsLineage).Run()
-                      : TMerger(base, theirs, ours, false, theirsLineage, oursLineage).Run();
+    return order <= 0 ? TMerger(base, ours, theirs, true, oursLineage, theirsLineage, newToTheirs).Run()
+                      : TMerger(base, theirs, ours, false, theirsLineage, oursLineage, newToTheirs).Run();
 }
 
 std::optional<TLineage> LineageByID(const TItems& base, const TItems& side)

@@ -41,13 +41,20 @@ using TLineage = std::vector<int32_t>;
 //   as a diff lines them up, or moved elsewhere); one that kept the subject, or a description
 //   with text, and one other field of a base item that side no longer has continues it; and in
 //   a stretch where that side replaced exactly one base item by one item with the same tick and
-//   day, that item continues it (a rename with a new description).
+//   day, that item continues it (a rename with a new description), unless that side never had
+//   the base item (newToTheirs).
 // Items added on both sides are two items, unless neither side's lineage is known (two versions
 // of files, or no base at all): equal items added on both sides are then taken for one, since
 // either side may already hold the other's.
+//
+// newToTheirs, per base item: true for an item theirs never held (ours wrote it, and no version
+// read from elsewhere had it since), which theirs cannot have renamed in place.
 TMergeResult MergeLists(const std::vector<TTodoItem>& base, const std::vector<TTodoItem>& ours,
     const std::vector<TTodoItem>& theirs, const TLineage* oursLineage = nullptr,
-    const TLineage* theirsLineage = nullptr);
+    const TLineage* theirsLineage = nullptr, const std::vector<bool>* newToTheirs = nullptr);
+
+// A key of an item's record (its four fields): equal records have equal keys.
+uint64_t RecordDigest(const TTodoItem& item);
 
 // The lineage of side against base by the items' IDs, or nothing when either holds an ID twice.
 std::optional<TLineage> LineageByID(const std::vector<TTodoItem>& base, const std::vector<TTodoItem>& side);

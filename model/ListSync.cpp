@@ -302,6 +302,7 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
 {
     FReadAgain = false;
     FDeletionAnswer.reset();
+    FSeenRecords.clear();
     FHistory.Read(path, complete);
     std::error_code ec;
     FBase = { path, items, true, fs::exists(path, ec), FolderDevice(path), 0 };
@@ -310,10 +311,19 @@ void TListSync::Loaded(const std::string& path, const TTodoList& items, bool com
     FKeepRead = complete && FBase.FromFile;
 }
 
+void TListSync::SeenElsewhere(const std::vector<TTodoItem>& records)
+{
+    for (const TTodoItem& item : records)
+        FSeenRecords.push_back(RecordDigest(item));
+    std::sort(FSeenRecords.begin(), FSeenRecords.end());
+    FSeenRecords.erase(std::unique(FSeenRecords.begin(), FSeenRecords.end()), FSeenRecords.end());
+}
+
 void TListSync::KeepReadVersion(const std::string& path)
 {
     if (!std::exchange(FKeepRead, false))
         return;
+    SeenElsewhere(Records(FBase.Items));
     if (!FHistory.ChangedOnDisk(path)) {
         if (const std::optional<std::string> bytes = ReadFileBytes(path)) {
             FBase.Digest = DigestOf(*bytes);
@@ -361,6 +371,7 @@ bool TListSync::MergeCopy(
     }
     const std::vector<TTodoItem> ours = RecordsOf(current);
     const std::vector<TTodoItem> copied = Records(theirs);
+    SeenElsewhere(copied);
     const std::vector<TListVersions::TVersion> versions
         = FKeepVersions ? FVersions.Versions(AbsolutePath(path)) : std::vector<TListVersions::TVersion>();
     std::vector<TVersionKind> kinds;
@@ -407,6 +418,12 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
             changing.push_back(copy);
     if (changedOnDisk())
         changing.push_back(path);
+    // The very list last written or found written, in a file no one changed since: nothing to do,
+    // without writing out a long list only to compare it.
+    struct stat status { };
+    if (known && FBase.Holds && copies.empty() && !changedOnDisk() && list.SharesItemsWith(FBase.Items)
+        && ::stat(path.c_str(), &status) == 0)
+        return result;
     if (!AllStill(changing, !mayWait, result))
         return result;
     const TFolderLock lock(path);
@@ -457,7 +474,14 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 const std::vector<TTodoItem> ours = Records(list);
                 // The list went on from the base in this run: its items are known by their IDs.
                 const std::optional<TLineage> lineage = trueBase ? LineageByID(base, ours) : std::nullopt;
-                TMergeResult merge = MergeLists(base, ours, Records(theirs), lineage ? &*lineage : nullptr);
+                std::vector<bool> newToTheirs(base.size());
+                for (size_t b = 0; b < base.size(); ++b)
+                    newToTheirs[b]
+                        = !std::binary_search(FSeenRecords.begin(), FSeenRecords.end(), RecordDigest(base[b]));
+                const std::vector<TTodoItem> theirsRecords = Records(theirs);
+                TMergeResult merge = MergeLists(
+                    base, ours, theirsRecords, lineage ? &*lineage : nullptr, nullptr, &newToTheirs);
+                SeenElsewhere(theirsRecords);
                 Count(merge, result);
                 current = std::move(merge.Items);
                 FHistory.Read(path, true);
@@ -549,7 +573,7 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
             std::error_code ec;
             fs::remove(copy, ec);
         }
-        FBase = { path, final, true, FBase.FromFile || read.has_value(), FolderDevice(path), digest };
+        FBase = { path, final, true, FBase.FromFile || read.has_value(), FolderDevice(path), digest, true };
         return result;
     }
 }

@@ -106,6 +106,7 @@ private:
         bool FromFile = false;
         uint64_t Device = 0; // of the folder, so that a file system mounted over it is seen
         size_t Digest = 0; // of the bytes the file held then
+        bool Holds = false; // the file held exactly the list as it is written (Items' text)
     };
 
     // The list in the file at path; whole is false when it could not be read to its end, and
@@ -150,6 +151,10 @@ private:
     // A version was read but not taken (a deletion to ask about): the next save reads it again.
     bool FReadAgain = false;
     bool FKeepRead = false; // the version loaded is still to be kept
+    // The keys of the records seen in versions read from the file or its copies (sorted): an item
+    // of the base not among them was written here only, and another writer may never have had it.
+    std::vector<uint64_t> FSeenRecords;
+    void SeenElsewhere(const std::vector<TTodoItem>& records);
     std::set<std::string> FToldCopies; // conflict copies left where they are, told once
 };
 

@@ -90,6 +90,13 @@ public:
     // ID is never handed out twice.
     TTodoItem& CreateItem(std::string subject, std::string description);
 
+    // True when both lists hold the very same items: copies of one list that neither changed
+    // since (false says nothing: the items may still be equal).
+    bool SharesItemsWith(const TTodoList& other) const
+    {
+        return FCount == other.FCount && FChunks == other.FChunks;
+    }
+
     // Makes room for count more items, so that appending them moves nothing.
     void Reserve(int32_t count);
 

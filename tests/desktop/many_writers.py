@@ -302,27 +302,35 @@ def umount(target):
 
 @scenario
 def late_mounted_folder(app, desk):
-    """The list's folder is an empty mount point at start, or is not there at all; then a disk
-    holding the list is mounted there: the window shows its items, and an added item is saved
-    beside them, with no copy kept aside."""
+    """The list's folder is an empty mount point at start, or is not there at all, or is the
+    folder the program started in with the list named without a folder (`todo.txt`, as at an
+    autostart before a network or encrypted home is mounted); then a disk holding the list is
+    mounted there: the window shows its items, and an added item is saved beside them, with no
+    copy kept aside."""
     if os.geteuid() != 0:
         raise Skipped("mount --bind needs root")
     findings = Findings()
     old = [item("Call Anna", "about Sunday"), item("Pay rent", "by Friday")]
-    for number, case in enumerate(("an empty mount point", "a folder made and mounted later"), 1):
+    cases = ("an empty mount point", "a folder made and mounted later", "the start folder, the list by name")
+    for number, case in enumerate(cases, 1):
         print(f"case {number}: {case}", flush=True)
         disk = os.path.join(desk.root, f"disk-{number}")
         share = os.path.join(desk.root, f"share-{number}")
         os.makedirs(disk)
         with open(os.path.join(disk, "todo.txt"), "wb") as f:
             f.write(encode(old))
-        if number == 1:
+        if number != 2:
             os.makedirs(share)
         os.makedirs(os.path.dirname(app.settings_file), exist_ok=True)
+        load_path = "todo.txt" if number == 3 else f"{share}/todo.txt"
         with open(app.settings_file, "w") as f:
-            f.write(f"[General]\nLoad%20Path={share}/todo.txt\n")
+            f.write(f"[General]\nLoad%20Path={load_path}\n")
         app.proc = None
-        proc = app.start(name=f"listamo-{number}")
+        if number == 3:
+            proc = desk.procs.spawn(f"listamo-{number}", [app.program], desk.env, cwd=share, core=True)
+            app.proc = proc
+        else:
+            proc = app.start(name=f"listamo-{number}")
         mounted = False
         try:
             window = app.wait_window()
@@ -367,4 +375,60 @@ def rewritten_while_changed(app, desk):
     findings.wait_items(app, app.path("todo.txt"), expected, 3, "the file after closing")
     no_bak(findings, desk.work, "after closing")
     no_boxes(findings, app, "after closing")
+    findings.end()
+
+
+def write_slowly(path, data, order, gap):
+    """Another program rewriting the file in place in two steps, `gap` seconds apart: the new bytes
+    over the old ones, then the rest cut off; or the file emptied, then written in two pieces."""
+    if order == "write, then truncate":
+        with open(path, "r+b") as f:
+            f.write(data)
+            f.flush()
+            time.sleep(gap)
+            f.truncate(len(data))
+    else:
+        with open(path, "wb") as f:
+            f.flush()
+            half = len(data) // 2
+            time.sleep(gap / 2)
+            f.write(data[:half])
+            f.flush()
+            time.sleep(gap / 2)
+            f.write(data[half:])
+
+
+@scenario
+def slow_writer(app, desk):
+    """The window holds an added item; another program rewrites the list in place, slowly, with
+    three changes of its own (a tick, a deletion, a description): whatever the order of its steps
+    and the gap between them, the file ends with all of them and the window's item, nothing of a
+    half-written state (no item back, none twice, no junk), and no copy kept aside."""
+    findings = Findings()
+    start = [item("Call Anna", "about Sunday"), item("Pay rent", "by Friday"), item("Water plants")]
+    theirs = [item("Call Anna", "about Sunday", done=True), item("Water plants", "the big ones")]
+    ours = item("Buy milk", "Two litres")
+    cases = [(order, gap) for order in ("write, then truncate", "truncate, then write in two pieces")
+             for gap in (0.5, 1.0)]
+    for number, (order, gap) in enumerate(cases, 1):
+        what = f"case {number}: {order}, {gap:g} s apart"
+        print(what, flush=True)
+        path = app.path("todo.txt")
+        with open(path, "wb") as f:
+            f.write(encode(start))
+        app.proc = None
+        proc = app.start(name=f"listamo-{number}")
+        try:
+            window = app.wait_window()
+            app.wait_rows(window, 3)
+            add_item(app, window, ours[0], ours[2])
+            write_slowly(path, encode(theirs), order, gap)
+            findings.wait_items(app, path, theirs + [ours], 10, what)
+            findings.run(f"{what}: the window", app.wait_rows, window, 3, timeout=5)
+            close_window(findings, app, window, what)
+            findings.wait_items(app, path, theirs + [ours], 3, f"{what}, after closing")
+            no_bak(findings, desk.work, what)
+            no_boxes(findings, app, what)
+        finally:
+            desk.procs.stop(proc)
     findings.end()

@@ -413,3 +413,59 @@ TEST_F(ListSyncTest, MostOfTheListGoneByAnotherVersionIsAskedAbout)
     EXPECT_TRUE(result.WouldDelete.empty());
     EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "A" }));
 }
+
+// A conflict copy with no kept version it grew from is merged with nothing for a base: what either
+// side holds is kept (an item the copy lacks is not taken as deleted), and the items both hold
+// are one item each.
+TEST_F(ListSyncTest, AConflictCopyWithNoKnownBaseDeletesNothing)
+{
+    TListSync sync(Dates(), ""); // keeps no versions
+    sync.WaitForStillFiles(std::chrono::milliseconds(0));
+    WriteBytes(Path, kHeader + Record("A") + Record("B") + Record("C"));
+    TTodoList list;
+    LoadFromFile(list, Path, Dates());
+    sync.Loaded(Path, list, true);
+    WriteBytes(
+        Folder / "todo.sync-conflict-20261216-153000-ABCDEF1.txt", kHeader + Record("A") + Record("X"));
+
+    const TSyncResult result = sync.Save(Path, list, false);
+    EXPECT_TRUE(result.Written);
+    std::vector<std::string> subjects = SubjectsIn(Path);
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string> { "A", "B", "C", "X" }));
+}
+
+// An item replaced in its place by another writer's item is that item renamed when the writer had
+// it (read from the file here before), and another item when only this program ever wrote it (an
+// editor that had the file open since before saves its own new item there).
+TEST_F(ListSyncTest, AnItemReplacedInPlaceIsRenamedOnlyWhereTheOtherWriterHadIt)
+{
+    // Had it: loaded from the file; renamed and described there, ticked here.
+    WriteBytes(Path, kHeader + Record("Call Anna") + Record("Pay rent") + Record("Water plants"));
+    TTodoList list = Load();
+    list.Item(1).Completed = true;
+    Rewrite(Path, kHeader + Record("Call Anna") + Record("Rent due", "by Friday") + Record("Water plants"));
+    ASSERT_TRUE(Sync.Save(Path, list, true).Written);
+    EXPECT_EQ(SubjectsIn(Path), (std::vector<std::string> { "Call Anna", "Rent due+x", "Water plants" }));
+
+    // Never had it: added and saved here, then described here while an editor wrote its own item
+    // over it from the version before.
+    TListSync sync(Dates(), Folder / "other");
+    sync.WaitForStillFiles(std::chrono::milliseconds(0));
+    WriteBytes(Path, kHeader + Record("Old item"));
+    TTodoList mine;
+    LoadFromFile(mine, Path, Dates());
+    sync.Loaded(Path, mine, true);
+    mine.CreateItem("<<new>>", "").StartDate = EncodeDate(2026, 12, 16);
+    ASSERT_TRUE(sync.Save(Path, mine, true).Written);
+    mine.Item(1).Description = "Added here";
+    Rewrite(Path, kHeader + Record("Old item") + Record("Another program's item"));
+    ASSERT_TRUE(sync.Save(Path, mine, true).Written);
+    TTodoList file;
+    LoadFromFile(file, Path, Dates());
+    std::vector<std::string> items;
+    for (const TTodoItem& item : file.Items())
+        items.push_back(item.Subject + ":" + item.Description);
+    EXPECT_EQ(
+        items, (std::vector<std::string> { "Old item:", "<<new>>:Added here", "Another program's item:" }));
+}
