@@ -36,7 +36,7 @@ struct TOutcome {
 };
 
 struct TLine {
-    std::string Text; // without its line break and lone CRs
+    std::string Text; // without its line break
     size_t Start; // where it begins in the bytes
 };
 
@@ -47,12 +47,12 @@ std::vector<TLine> Lines(const std::string& bytes)
     size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-            i += c == '\r';
+        if (c == '\n' || c == '\r') {
+            i += c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
             lines.push_back({ line, start });
             line.clear();
             start = i + 1;
-        } else if (c != '\r') {
+        } else {
             line += c;
         }
     }

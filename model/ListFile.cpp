@@ -21,11 +21,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kHeader = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"";
 constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Codes of the list file error table, and the base that keeps other errno values apart from them.
 constexpr int kFileNotFound = 2;
@@ -201,6 +203,37 @@ bool LockTempFile(const TTempFile& temp)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// What is at a path that is neither a regular file nor a folder.
+std::string KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// True when the regular file at path begins with a UTF-8 byte-order mark. Only a regular file is
+// opened, and without waiting, so a file put in its place since it was looked at cannot hold
+// this up.
+bool BeginsWithByteOrderMark(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file < 0)
+        return false;
+    struct stat status { };
+    char start[3] = {};
+    const bool mark = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode)
+        && ::pread(file, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start)
+        && std::memcmp(start, kByteOrderMark.data(), sizeof start) == 0;
+    ::close(file);
+    return mark;
+}
+
 void WriteAll(int file, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -258,6 +291,24 @@ void RaiseInOutError(int osError)
     throw EInOutError(code, InOutErrorMessage(code));
 }
 
+void RaiseFileError(int osError, const std::string& path)
+{
+    throw EInOutError(InOutErrorCode(osError), "'" + path + "': " + std::strerror(osError));
+}
+
+void RaiseNotAListFile(const std::string& path, unsigned mode)
+{
+    std::string what = "'" + path + "'";
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        if (path != resolved)
+            what += " leads to '" + std::string(resolved) + "', which";
+        std::free(resolved);
+    }
+    throw EInOutError(InOutErrorCode(EINVAL),
+        what + " is " + KindOfFile(static_cast<mode_t>(mode))
+            + ", not a file: a list is never read from it or saved over it.");
+}
+
 std::string InOutErrorMessage(int code)
 {
     switch (code) {
@@ -282,14 +333,20 @@ std::string InOutErrorMessage(int code)
 
 TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateText& dates)
 {
+    // Looked at before it is opened: only a regular file is a list, and opening anything else
+    // (a FIFO, a device) could wait or have effects of its own.
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return TLoadResult::NoFile;
+        if (errno == ELOOP)
+            RaiseFileError(errno, path); // a link that leads back to itself
         RaiseInOutError(errno);
     }
     if (S_ISDIR(status.st_mode))
         return TLoadResult::NoFile;
+    if (!S_ISREG(status.st_mode))
+        RaiseNotAListFile(path, status.st_mode);
 
     TLineReader reader(path);
     // Room for more items than a file of this size is likely to hold (records are rarely under
@@ -420,16 +477,23 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
 
     bool exists = true;
     if (::stat(target.c_str(), &status) != 0) {
+        if (errno == ELOOP)
+            RaiseFileError(errno, path); // a link that leads back to itself
         if (errno != ENOENT)
             RaiseInOutError(errno);
         exists = false;
     } else if (S_ISDIR(status.st_mode)) {
         RaiseInOutError(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        // A FIFO or a device in the list's place (/dev/null, say) is never replaced.
+        RaiseNotAListFile(path, status.st_mode);
     } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         // A file the user may not write is not replaced behind their back.
         RaiseInOutError(errno);
     }
     const mode_t mode = exists ? status.st_mode & 07777 : 0666;
+    // A byte-order mark that began the file begins it again: the tools that wrote it look for it.
+    bool byteOrderMark = exists && BeginsWithByteOrderMark(target);
 
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -461,6 +525,9 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
     for (bool more = true; more;) {
         piece.clear();
         more = content(piece);
+        if (std::exchange(byteOrderMark, false)
+            && piece.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0)
+            WriteAll(temp.File, kByteOrderMark);
         WriteAll(temp.File, piece);
     }
     if (exists)

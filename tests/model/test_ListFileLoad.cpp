@@ -116,11 +116,12 @@ std::vector<Item> ReferenceLoad(const std::string& bytes)
         if (!open && bytes[i] == '\x1A')
             break;
         open = true;
-        if (bytes[i] == '\n') {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            i += bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
             lines.push_back(line);
             line.clear();
             open = false;
-        } else if (bytes[i] != '\r') {
+        } else {
             line += bytes[i];
         }
     }
@@ -203,7 +204,7 @@ TEST(LoadFromFile, ReadsLinesOfAnyLengthWhereverTheyBreak)
         EXPECT_EQ(list.Item(0).Subject, subject);
     }
     // The header SaveToFile writes, whose records keep a lone CR, and one in lower case, whose
-    // records are read line by line and lose it.
+    // records are read line by line, where a lone CR ends a line as CR LF does.
     for (const std::string& header : { kHeader, AsciiLowerCase(kHeader) }) {
         const bool saved = header == kHeader;
         for (int shift = -2; shift <= 2; ++shift) {
@@ -219,8 +220,7 @@ TEST(LoadFromFile, ReadsLinesOfAnyLengthWhereverTheyBreak)
                 LoadFromFile(list, path, Dates());
                 ASSERT_EQ(list.Count(), 2) << shift;
                 EXPECT_EQ(list.Item(0).Subject.size(), fill) << shift;
-                EXPECT_EQ(list.Item(0).Description, ending == "\r" ? (saved ? "d\re" : "de") : "d\r\ne")
-                    << shift;
+                EXPECT_EQ(list.Item(0).Description, ending == "\r" && saved ? "d\re" : "d\r\ne") << shift;
                 EXPECT_EQ(list.Item(1).Subject, "a") << shift;
             }
         }
