@@ -110,10 +110,18 @@ int Grown(int designed)
     return TDesktopLook::Grown(designed);
 }
 
+// Something is at the path that a load reads or refuses: a file of any kind but a folder, or a
+// link that leads nowhere but back to itself. A FIFO or a device is told at once, not taken for
+// a missing list.
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (path.empty())
+        return false;
+    if (ec)
+        return ec == std::errc::too_many_symbolic_link_levels;
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 bool FileHasContent(const std::string& path)
@@ -1201,6 +1209,12 @@ void TfrmTodo::todoboxDblClick()
         const int p = FItems.IndexOfID(id);
         if (p < 0 || todobox->SelectedRow() != row || todobox->RowID(row) != id)
             return;
+        // A name cleared to nothing keeps the one it had: an item without a name is not saved,
+        // and its description would go with it unseen. Delete is the way to remove an item.
+        if (edited && text.isEmpty()) {
+            FNotice->Tell(QStringLiteral("A name cannot be empty: \"%1\" keeps its name.").arg(shown));
+            return;
+        }
         // A name the user left as it was keeps its bytes.
         const std::string result = edited ? ListBytes(text) : subject;
         todobox->SetRowText(row, edited ? ToQString(result, FEncoding) : shown);
