@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <sys/file.h>
@@ -203,6 +204,15 @@ bool LockTempFile(const TTempFile& temp)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The path in quotes as a message names it: absolute, so that the user can tell which file,
+// but with its links as they are.
+std::string ShownPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return "'" + (ec ? path : absolute.lexically_normal().string()) + "'";
+}
+
 // What is at a path that is neither a regular file nor a folder.
 std::string KindOfFile(mode_t mode)
 {
@@ -293,16 +303,18 @@ void RaiseInOutError(int osError)
 
 void RaiseFileError(int osError, const std::string& path)
 {
-    throw EInOutError(InOutErrorCode(osError), "'" + path + "': " + std::strerror(osError));
+    throw EInOutError(InOutErrorCode(osError), ShownPath(path) + ": " + std::strerror(osError));
 }
 
 void RaiseNotAListFile(const std::string& path, unsigned mode)
 {
-    std::string what = "'" + path + "'";
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        if (path != resolved)
+    std::string what = ShownPath(path);
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             what += " leads to '" + std::string(resolved) + "', which";
-        std::free(resolved);
+            std::free(resolved);
+        }
     }
     throw EInOutError(InOutErrorCode(EINVAL),
         what + " is " + KindOfFile(static_cast<mode_t>(mode))

@@ -236,5 +236,16 @@ TEST(ListFileKinds, OnlyARegularFileIsReadOrSavedOver)
         EXPECT_EQ(kind("/dev/null"), nullBefore);
         EXPECT_EQ(FolderEntries(folder.Path()), entries);
     }
+    // A path relative to the working folder is named in full, and not as a link.
+    const ChildFailure relative = FailureInChild([&] {
+        ::alarm(10);
+        if (::chdir(folder.Path().c_str()) != 0)
+            throw std::runtime_error("cannot enter the folder");
+        TTodoList read;
+        LoadFromFile(read, "fifo", Dates());
+    });
+    EXPECT_EQ(relative.Message,
+        "'" + (folder / "fifo")
+            + "' is a FIFO (named pipe), not a file: a list is never read from it or saved over it.");
     ::close(server);
 }
