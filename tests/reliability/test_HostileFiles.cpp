@@ -88,7 +88,7 @@ struct HostileFile {
     const char* Message; // what the model raises, "" for nothing
     int Items; // what it loads
     bool AsNobody = false; // the program runs as another user, whom permission bits stop
-    bool CannotSave = false; // the program cannot save there, so it stays when told to end
+    bool CannotSave = false; // the program cannot save there: told to end, it says so and ends
 };
 
 // Sends SIGTERM as a session's end does. On that path nothing waits for the user (a kept copy
@@ -200,13 +200,15 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         const std::string backup = path + ".bak";
         std::string outcome;
         if (file.CannotSave) {
-            // Told to end, it says it cannot save and stays, answering, with the folder as it was.
+            // Told to end, it says on its error output that it cannot save, and ends all the same
+            // with exit code 1, the folder as it was: nobody is there to answer a box.
             ::kill(program, SIGTERM);
             const std::optional<int> code = box.Wait(program, 3s);
-            EXPECT_FALSE(code) << Describe(code);
-            EXPECT_TRUE(box.Answers()) << "the program stopped answering";
+            EXPECT_EQ(code, std::optional<int>(1)) << Describe(code);
             EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path));
-            outcome = "kept running and answering after SIGTERM, as it cannot save there";
+            EXPECT_NE(ReadBytes(box.Log()).find("listamo: On the way out: "), std::string::npos)
+                << ReadBytes(box.Log());
+            outcome = "said on SIGTERM that it cannot save there, and ended with exit 1";
         } else if (const std::optional<int> code = EndAsTheSessionDoes(box, program); code == 128 + SIGTERM) {
             // Ended while its error box from the start was up, before it had saved anything.
             EXPECT_FALSE(load.Message.empty()) << "ended without saving, yet the load had raised nothing";
@@ -216,7 +218,10 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         } else {
             ASSERT_EQ(code, 0) << Describe(code);
             const std::string saved = ReadBytes(path);
-            EXPECT_TRUE(saved == ListFileText(load.List, Dates())) << "the saved list is not the list read";
+            // A byte-order mark stays with the file.
+            const std::string mark = original.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+            EXPECT_TRUE(saved == mark + ListFileText(load.List, Dates()))
+                << "the saved list is not the list read";
             if (load.Complete()) {
                 EXPECT_FALSE(fs::exists(backup));
                 outcome = saved == original ? "saved back byte for byte"
