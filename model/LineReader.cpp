@@ -16,19 +16,20 @@ constexpr char kCtrlZ = 26;
 } // namespace
 
 TLineReader::TLineReader(const std::string& path)
+    : FPath(path)
 {
     // Non-blocking, so that a FIFO put in the file's place since it was looked at does not hold
     // the open up; it is refused then, as any file that is not a regular one.
     FFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (FFile < 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     struct stat status { };
     const int error = ::fstat(FFile, &status) != 0 ? errno : 0;
     if (error != 0 || !S_ISREG(status.st_mode)) {
         ::close(FFile); // no destructor runs for a constructor that raises
         FFile = -1;
         if (error != 0)
-            RaiseInOutError(error);
+            RaiseFileError(error, path);
         RaiseNotAListFile(path, status.st_mode);
     }
     ::posix_fadvise(FFile, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -72,7 +73,7 @@ bool TLineReader::Fill()
             return false;
         }
         if (errno != EINTR)
-            RaiseInOutError(errno);
+            RaiseFileError(errno, FPath);
     }
 }
 

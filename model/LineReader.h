@@ -39,6 +39,7 @@ private:
     bool Fill();
     void Start();
 
+    std::string FPath; // for the messages of errors
     int FFile = -1;
     std::unique_ptr<char[]> FBuffer;
     size_t FCapacity = 0;

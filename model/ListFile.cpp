@@ -48,6 +48,15 @@ bool IsBlank(std::string_view line)
     return true;
 }
 
+// The path in quotes as a message names it: absolute, so that the user can tell which file,
+// but with its links as they are.
+std::string ShownPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return "'" + (ec ? path : absolute.lexically_normal().string()) + "'";
+}
+
 // Where the columns of the list file lie in its records, as the header named them.
 struct TColumns {
     size_t Count = 0;
@@ -92,6 +101,32 @@ void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::
         std::string(fields[static_cast<size_t>(columns.Subject)]), std::string(description));
     item.Completed = completed;
     item.StartDate = startDate;
+}
+
+// The number of the line (from 1) that begins at offset in the file.
+uint64_t LineAt(const std::string& path, uint64_t offset)
+{
+    TLineReader reader(path);
+    uint64_t number = 1;
+    std::string_view line;
+    while (reader.Offset() < offset && reader.ReadLine(line))
+        ++number;
+    return number;
+}
+
+// AddRecord for the record whose first line begins at start: a date it cannot read is told
+// with the file and the line, so that the user can find it. Counted only then, by reading the
+// file again up to there.
+void AddRecordOfLine(TTodoList& list, const TColumns& columns, const std::vector<std::string_view>& fields,
+    const TDateText& dates, TDateReadCache& dateReader, TDateTime today, const std::string& path,
+    uint64_t start)
+{
+    try {
+        AddRecord(list, columns, fields, dates, dateReader, today);
+    } catch (const EConvertError& error) {
+        throw EConvertError(std::string(error.what()) + " (line " + std::to_string(LineAt(path, start))
+            + " of " + ShownPath(path) + ")");
+    }
 }
 
 char* Put(char* out, std::string_view bytes)
@@ -204,15 +239,6 @@ bool LockTempFile(const TTempFile& temp)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// The path in quotes as a message names it: absolute, so that the user can tell which file,
-// but with its links as they are.
-std::string ShownPath(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return "'" + (ec ? path : absolute.lexically_normal().string()) + "'";
-}
-
 // What is at a path that is neither a regular file nor a folder.
 std::string KindOfFile(mode_t mode)
 {
@@ -244,14 +270,14 @@ bool BeginsWithByteOrderMark(const std::string& path)
     return mark;
 }
 
-void WriteAll(int file, std::string_view bytes)
+void WriteAll(int file, std::string_view bytes, const std::string& path)
 {
     while (!bytes.empty()) {
         const ssize_t count = ::write(file, bytes.data(), std::min<size_t>(bytes.size(), size_t { 1 } << 30));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseInOutError(errno);
+            RaiseFileError(errno, path);
         }
         bytes.remove_prefix(static_cast<size_t>(count));
     }
@@ -303,7 +329,9 @@ void RaiseInOutError(int osError)
 
 void RaiseFileError(int osError, const std::string& path)
 {
-    throw EInOutError(InOutErrorCode(osError), ShownPath(path) + ": " + std::strerror(osError));
+    const int code = InOutErrorCode(osError);
+    throw EInOutError(
+        code, InOutErrorMessage(code) + ": " + ShownPath(path) + " (" + std::strerror(osError) + ")");
 }
 
 void RaiseNotAListFile(const std::string& path, unsigned mode)
@@ -351,9 +379,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     if (::stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return TLoadResult::NoFile;
-        if (errno == ELOOP)
-            RaiseFileError(errno, path); // a link that leads back to itself
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path); // a link that leads back to itself, say
     }
     if (S_ISDIR(status.st_mode))
         return TLoadResult::NoFile;
@@ -391,6 +417,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     std::vector<std::string_view> fields;
     // A record that is still short of fields, with the lines read for it joined by CR LF.
     std::string pending;
+    uint64_t pendingStart = 0; // where in the file its first line begins
     TCSVFieldCounter pendingFields;
     std::string_view line;
     for (;;) {
@@ -400,6 +427,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             item.StartDate = saved.StartDate;
             continue;
         }
+        const uint64_t lineStart = reader.Offset();
         if (!reader.ReadLine(line))
             break;
         if (!pending.empty()) {
@@ -407,7 +435,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             if (pendingFields.Count(pending) < columns->Count)
                 continue;
             ParseCSVFields(pending, fields);
-            AddRecord(list, *columns, fields, dates, dateReader, today);
+            AddRecordOfLine(list, *columns, fields, dates, dateReader, today, path, pendingStart);
             pending.clear();
             continue;
         }
@@ -421,10 +449,11 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
                 return TLoadResult::NoSubject;
         } else if (fields.size() < columns->Count) {
             pending.assign(line);
+            pendingStart = lineStart;
             pendingFields.Reset();
             pendingFields.Count(pending);
         } else {
-            AddRecord(list, *columns, fields, dates, dateReader, today);
+            AddRecordOfLine(list, *columns, fields, dates, dateReader, today, path, lineStart);
         }
     }
     // A file of blanks, control bytes or NULs (as a crash can leave) is not an empty list.
@@ -489,19 +518,17 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
 
     bool exists = true;
     if (::stat(target.c_str(), &status) != 0) {
-        if (errno == ELOOP)
-            RaiseFileError(errno, path); // a link that leads back to itself
         if (errno != ENOENT)
-            RaiseInOutError(errno);
+            RaiseFileError(errno, path); // a link that leads back to itself, say
         exists = false;
     } else if (S_ISDIR(status.st_mode)) {
-        RaiseInOutError(EISDIR);
+        RaiseFileError(EISDIR, path);
     } else if (!S_ISREG(status.st_mode)) {
         // A FIFO or a device in the list's place (/dev/null, say) is never replaced.
         RaiseNotAListFile(path, status.st_mode);
     } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         // A file the user may not write is not replaced behind their back.
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     }
     const mode_t mode = exists ? status.st_mode & 07777 : 0666;
     // A byte-order mark that began the file begins it again: the tools that wrote it look for it.
@@ -520,7 +547,7 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         temp.File = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
         if (temp.File < 0) {
             if (errno != EEXIST || attempt == 100)
-                RaiseInOutError(errno);
+                RaiseFileError(errno, path);
             continue;
         }
         temp.Path = std::move(candidate);
@@ -531,7 +558,7 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         temp.File = -1;
         temp.Path.clear();
         if (attempt == 100)
-            RaiseInOutError(EAGAIN);
+            RaiseFileError(EAGAIN, path);
     }
     std::string piece;
     for (bool more = true; more;) {
@@ -539,18 +566,18 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         more = content(piece);
         if (std::exchange(byteOrderMark, false)
             && piece.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0)
-            WriteAll(temp.File, kByteOrderMark);
-        WriteAll(temp.File, piece);
+            WriteAll(temp.File, kByteOrderMark, path);
+        WriteAll(temp.File, piece, path);
     }
     if (exists)
         ::fchmod(temp.File, mode); // best effort: some file systems keep no permission bits
     if (::fsync(temp.File) != 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     // Renamed while still open, and so locked: a sweep of another save takes an unlocked
     // temporary file for one a killed save left. The content is on disk since the fsync, so
     // closing has nothing left to report.
     if (::rename(temp.Path.c_str(), target.c_str()) != 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     temp.Path.clear();
     ::close(temp.File);
     temp.File = -1;

@@ -168,7 +168,8 @@ TEST(ListFileKinds, AByteOrderMarkStaysWithItsFile)
 }
 
 // A FIFO, a device, a socket, a link to one, or a link that leads back to itself is no list:
-// loading and saving both refuse it with a message that names the path, without waiting on it,
+// loading and saving both refuse it with a message that names the path (and says what is
+// there, or the system's reason), without waiting on it,
 // and it is left exactly as it was. Each call runs in a child that an alarm ends, so a call
 // that waits fails the test instead of hanging it; saves over the link to /dev/null run as
 // nobody, so that a save that went wrong could never replace the system's /dev/null.
@@ -228,7 +229,7 @@ TEST(ListFileKinds, OnlyARegularFileIsReadOrSavedOver)
             EXPECT_TRUE(failure.ExitedNormally);
             EXPECT_TRUE(failure.Raised);
             EXPECT_GT(failure.Code, 0);
-            EXPECT_TRUE(failure.Message.starts_with("'" + c.Path + "'")) << failure.Message;
+            EXPECT_NE(failure.Message.find("'" + c.Path + "'"), std::string::npos) << failure.Message;
             EXPECT_NE(failure.Message.find(c.Says), std::string::npos) << failure.Message;
         }
         EXPECT_FALSE(ReadFileBytes(c.Path).has_value());

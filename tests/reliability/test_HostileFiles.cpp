@@ -4,6 +4,7 @@
 #include "ListFile.h"
 #include "RealProgram.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -85,7 +86,7 @@ ModelLoad LoadInModel(const std::string& path)
 struct HostileFile {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    const char* Message; // what the model raises, "" for nothing
+    const char* Message; // how what the model raises begins, "" for nothing
     int Items; // what it loads
     bool AsNobody = false; // the program runs as another user, whom permission bits stop
     bool CannotSave = false; // the program cannot save there: told to end, it says so and ends
@@ -143,10 +144,10 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
             "", 1 },
         { "an invalid date early",
             [&](auto& p) { WriteBytes(p, kHeader + Record("a", "14.3.2024") + Records(1000, today)); },
-            "'14.3.2024' is not a valid date", 0 },
+            "'14.3.2024' is not a valid date (line 2 of", 0 },
         { "an invalid date late",
             [&](auto& p) { WriteBytes(p, kHeader + Records(1000, today) + Record("z", "2/30/24")); },
-            "'2/30/24' is not a valid date", 1000 },
+            "'2/30/24' is not a valid date (line 1002 of", 1000 },
         { "a last record cut short",
             [&](auto& p) {
                 WriteBytes(p, kHeader + Records(1000, today) + "\"cut\",\"" + today + "\",\"never");
@@ -161,7 +162,7 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
                 WriteBytes(p, kHeader + Record("secret", today));
                 ::chmod(p.c_str(), 0);
             },
-            "File access denied", 0, true },
+            "File access denied: ", 0, true },
     };
 
     for (const HostileFile& file : files) {
@@ -189,7 +190,11 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         } else {
             load = LoadInModel(path);
         }
-        EXPECT_EQ(load.Message, file.Message);
+        EXPECT_EQ(load.Message.substr(0, std::strlen(file.Message)), file.Message);
+        // A message names the file, and a date the line too.
+        if (!load.Message.empty()) {
+            EXPECT_NE(load.Message.find("'" + path + "'"), std::string::npos) << load.Message;
+        }
         if (!asNobody) {
             EXPECT_EQ(load.List.Count(), file.Items);
         }

@@ -32,7 +32,8 @@ TEST_F(TodoLifeCycle, ErrorWhileLoadingAtCreationIsShownAndTheWindowWorks)
 {
     TfrmTodo& form = Make(
         ListFile({ { "A", "3/14/24", "", "" }, { "B", "14.3.2024", "", "" }, { "C", "3/14/24", "", "" } }));
-    EXPECT_EQ(Errors, (std::vector<std::string> { "'14.3.2024' is not a valid date" }));
+    EXPECT_EQ(Errors,
+        (std::vector<std::string> { "'14.3.2024' is not a valid date (line 3 of '" + ListPath + "')" }));
     EXPECT_EQ(Subjects(), (std::vector<std::string> { "A" }));
     EXPECT_EQ(form.todobox->count(), 0);
     EXPECT_EQ(form.windowTitle(), "Listamo");
@@ -70,14 +71,14 @@ TEST_F(TodoLifeCycle, AListPathThatIsNoFileIsToldAtStartAndLeftAlone)
         Errors.clear();
         TfrmTodo& form = Make();
         ASSERT_EQ(Errors.size(), 1u);
-        EXPECT_EQ(Errors[0].rfind("'" + ListPath + "'", 0), 0u) << Errors[0];
+        EXPECT_NE(Errors[0].find("'" + ListPath + "'"), std::string::npos) << Errors[0];
         EXPECT_NE(Errors[0].find(c.Says), std::string::npos) << Errors[0];
         form.headerSectionClick("Add");
         EXPECT_EQ(Rows(), (std::vector<std::string> { "<<new>>" }));
 
         EXPECT_FALSE(form.RunClosingSteps());
         ASSERT_EQ(Errors.size(), 2u);
-        EXPECT_EQ(Errors[1].rfind("'" + ListPath + "'", 0), 0u) << Errors[1];
+        EXPECT_NE(Errors[1].find("'" + ListPath + "'"), std::string::npos) << Errors[1];
         struct stat after { };
         ASSERT_EQ(::lstat(ListPath.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);
