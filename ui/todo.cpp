@@ -815,9 +815,18 @@ void TfrmTodo::LoadFromFile(const std::string& path)
         take(true);
         break;
     case TLoadResult::NoSubject:
-        take(!FileHasContent(path));
-        break;
     case TLoadResult::NoHeader:
+        // A file with bytes in it never shows as an empty list without a word.
+        if (FileHasContent(path))
+            FNotice->Tell(QStringLiteral("Nothing in \"%1\" reads as a list: it has no header line with a "
+                                         "SUBJECT column. The file is copied aside before the list is saved "
+                                         "over it.")
+                              .arg(ToQString(path)));
+        if (result == TLoadResult::NoSubject) {
+            take(!FileHasContent(path));
+            break;
+        }
+        [[fallthrough]];
     case TLoadResult::PartlyLoaded:
         // Bytes that are there were not read: keep them before saving over them.
         take(false);

@@ -241,6 +241,12 @@ TEST_F(TodoLifeCycle, PartlyReadFileIsKeptBeforeItIsSavedOver)
 
         TfrmTodo& form = Make(c.Content);
         EXPECT_EQ(Subjects(), c.Subjects);
+        // A file of which nothing reads is told at once, not only once it has been kept aside.
+        const std::vector<std::string> told = Notices();
+        EXPECT_EQ(told.size(), c.Subjects.empty() ? 1u : 0u);
+        if (!told.empty()) {
+            EXPECT_TRUE(told[0].starts_with("Nothing in \"" + ListPath + "\" reads as a list")) << told[0];
+        }
         ASSERT_TRUE(form.RunClosingSteps());
 
         EXPECT_EQ(ReadBytes(ListPath + ".bak"), "an earlier copy");
