@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,4 +48,14 @@ std::optional<std::string> ReadFileBytes(const std::string& path)
     }
     ::close(file);
     return bytes;
+}
+
+bool HoldsSavedText(const std::string& bytes, const std::string& text)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.size() == text.size() + kByteOrderMark.size()
+        && std::string_view(bytes).starts_with(kByteOrderMark)
+        && !std::string_view(text).starts_with(kByteOrderMark))
+        return bytes.compare(kByteOrderMark.size(), std::string::npos, text) == 0;
+    return bytes == text;
 }
