@@ -239,6 +239,25 @@ bool LockTempFile(const TTempFile& temp)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Where a chain of symbolic links that starts at path ends: the first name that is not a link
+// (missing, say). A chain too long to follow ends where it was left; its stat then fails.
+std::string LinkEnd(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        std::string link(static_cast<size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<size_t>(length) >= link.size())
+            break;
+        link.resize(static_cast<size_t>(length));
+        const size_t slash = path.rfind('/');
+        path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return path;
+}
+
 // What is at a path that is neither a regular file nor a folder.
 std::string KindOfFile(mode_t mode)
 {
@@ -513,6 +532,9 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target = resolved;
             std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a file not made yet: the file is made where it leads.
+            target = LinkEnd(path);
         }
     }
 

@@ -135,6 +135,17 @@ TEST(SaveToFile, KeepsModeAndLinksAndGivesNewFilesTheUsualMode)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(ReadBytes(path), kHeader);
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string> { "link.txt", "todo.txt" }));
+
+    // A link to a file not made yet, through a second link: the file is made where they lead.
+    ASSERT_EQ(::symlink("later/new.txt", (folder / "second.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("second.txt", (folder / "first.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "later").c_str(), 0755), 0);
+    SaveToFile(TTodoList(), folder / "first.txt", Dates());
+    for (const char* link : { "first.txt", "second.txt" }) {
+        ASSERT_EQ(::lstat((folder / link).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+    }
+    EXPECT_EQ(ReadBytes(folder / "later/new.txt"), kHeader);
 }
 
 struct SaveFault {
