@@ -6,8 +6,7 @@
 #include "TempFolder.h"
 #include "TextEncoding.h"
 
-#include <cmath>
-#include <csignal>
+#include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
