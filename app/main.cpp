@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "LastChanceSave.h"
 #include "LinuxDesktop.h"
+#include "PendingNotices.h"
 #include "PortalGlobalKey.h"
 #include "QtFileWatcher.h"
 #include "QtNotifyArea.h"
@@ -140,6 +141,7 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
         services.VersionsFolder = state + "/versions";
     }
     services.Exit = [&frmTray] { frmTray.ExitApplication(); };
+    const std::string noticeFile = services.NoticeFile;
     TfrmTodo frmTodo(std::move(services));
     todo = &frmTodo;
     frmTray.KeepOffTaskbar(&frmTodo);
@@ -162,9 +164,21 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
     frmTray.setVisible(true);
     frmTray.setVisible(false);
 
-    // The session's end and the termination signals leave the way Exit does: saving first, and
-    // nothing waits for the user.
-    const auto exitApplication = [&frmTray] { Guard([&] { frmTray.ExitApplication(); }); };
+    // The session's end and the termination signals leave the way Exit does, saving first; but
+    // nothing waits for the user and nothing keeps the program: a list that cannot be saved is
+    // written to the error output and kept for the next start to tell, and the program ends with
+    // exit code 1.
+    const auto exitApplication = [&frmTray, noticeFile] {
+        SetErrorBox([noticeFile](const std::string& message) {
+            const std::string notice = "On the way out: " + message;
+            std::fprintf(stderr, "listamo: %s\n", notice.c_str());
+            KeepNotice(noticeFile, notice);
+        });
+        bool ended = false;
+        Guard([&] { ended = frmTray.ExitApplication(); });
+        if (!ended)
+            QCoreApplication::exit(1);
+    };
     TSignalWatcher terminationSignals([&](int) { exitApplication(); });
     TQuitFilter sessionEnd(exitApplication);
     // A request to save the session's state (at logout, or only to save it) saves and carries on:

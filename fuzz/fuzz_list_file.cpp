@@ -3,7 +3,8 @@
 // plainest form (below): records in the layout SaveToFile writes read by that layout in a file
 // that begins with the header it writes, and every other record line by line. The same input,
 // taken as a list of items, is saved and must load back as it was unless the format cannot tell
-// it from another list. The file lives in memory and is read through its path.
+// it from another list. The file lives in memory and is read through its path, which a date
+// error names with the line of its record.
 #include "DateText.h"
 #include "Errors.h"
 #include "ListFile.h"
@@ -36,7 +37,7 @@ struct TOutcome {
 };
 
 struct TLine {
-    std::string Text; // without its line break and lone CRs
+    std::string Text; // without its line break
     size_t Start; // where it begins in the bytes
 };
 
@@ -47,12 +48,12 @@ std::vector<TLine> Lines(const std::string& bytes)
     size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-            i += c == '\r';
+        if (c == '\n' || c == '\r') {
+            i += c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
             lines.push_back({ line, start });
             line.clear();
             start = i + 1;
-        } else if (c != '\r') {
+        } else {
             line += c;
         }
     }
@@ -110,7 +111,7 @@ bool SavedRecord(const std::string& bytes, size_t start, const TDateText& dates,
 }
 
 // Every line of a pending record is joined to it and the whole is split again.
-TOutcome ReferenceLoad(std::string bytes, const TDateText& dates)
+TOutcome ReferenceLoad(std::string bytes, const TDateText& dates, const std::string& path)
 {
     const bool empty = bytes.empty();
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -123,6 +124,7 @@ TOutcome ReferenceLoad(std::string bytes, const TDateText& dates)
     size_t count = 0;
     int subject = -1, startDate = -1, description = -1, completed = -1;
     std::string pending;
+    size_t pendingLine = 0; // where the pending record began
     for (size_t i = 0; i < lines.size(); ++i) {
         TItem item;
         size_t next = 0;
@@ -166,16 +168,20 @@ TOutcome ReferenceLoad(std::string bytes, const TDateText& dates)
             continue;
         }
         if (fields.size() < count) {
+            if (pending.empty())
+                pendingLine = i;
             pending = line;
             continue;
         }
+        const size_t first = pending.empty() ? i : pendingLine;
         pending.clear();
         TDateTime day = std::trunc(dates.Now());
         if (startDate >= 0) {
             try {
                 day = dates.Parse(fields[static_cast<size_t>(startDate)]);
             } catch (const EConvertError& e) {
-                outcome.Error = e.what();
+                outcome.Error
+                    = std::string(e.what()) + " (line " + std::to_string(first + 1) + " of '" + path + "')";
                 return outcome;
             }
         }
@@ -251,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TDateTime now = EncodeDate(2003, 6, 15) + 0.5;
     const TDateText dates({}, [now] { return now; });
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    if (Load(path, dates) != ReferenceLoad(bytes, dates))
+    if (Load(path, dates) != ReferenceLoad(bytes, dates, path))
         std::abort();
     CheckRoundTrip(data, size, file, path, dates);
     return 0;

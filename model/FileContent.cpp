@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +20,14 @@ std::string AbsolutePath(const std::string& path)
 
 std::optional<std::string> ReadFileBytes(const std::string& path)
 {
-    // Non-blocking, so that a FIFO put in the list's place is refused rather than waited on.
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Looked at first, and opened without waiting: a FIFO or a device in the list's place is
+    // refused, never opened, and one put there in between holds nothing up.
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file < 0)
         return std::nullopt;
-    struct stat status { };
     std::optional<std::string> bytes;
     if (::fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         bytes.emplace();
@@ -44,4 +48,14 @@ std::optional<std::string> ReadFileBytes(const std::string& path)
     }
     ::close(file);
     return bytes;
+}
+
+bool HoldsSavedText(const std::string& bytes, const std::string& text)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.size() == text.size() + kByteOrderMark.size()
+        && std::string_view(bytes).starts_with(kByteOrderMark)
+        && !std::string_view(text).starts_with(kByteOrderMark))
+        return bytes.compare(kByteOrderMark.size(), std::string::npos, text) == 0;
+    return bytes == text;
 }

@@ -9,3 +9,7 @@ std::string AbsolutePath(const std::string& path);
 
 // The bytes of a regular file; nullopt when there is none or it cannot be read to its end.
 std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// True when a file holding bytes holds text as a save over it writes it: the same bytes, or
+// text behind the UTF-8 byte-order mark that the save keeps.
+bool HoldsSavedText(const std::string& bytes, const std::string& text);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -15,11 +16,22 @@ constexpr char kCtrlZ = 26;
 } // namespace
 
 TLineReader::TLineReader(const std::string& path)
+    : FPath(path)
 {
-    // Non-blocking, so that a FIFO without a writer reads as empty instead of hanging.
-    FFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Non-blocking, so that a FIFO put in the file's place since it was looked at does not hold
+    // the open up; it is refused then, as any file that is not a regular one.
+    FFile = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (FFile < 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
+    struct stat status { };
+    const int error = ::fstat(FFile, &status) != 0 ? errno : 0;
+    if (error != 0 || !S_ISREG(status.st_mode)) {
+        ::close(FFile); // no destructor runs for a constructor that raises
+        FFile = -1;
+        if (error != 0)
+            RaiseFileError(error, path);
+        RaiseNotAListFile(path, status.st_mode);
+    }
     ::posix_fadvise(FFile, 0, 0, POSIX_FADV_SEQUENTIAL);
     FCapacity = kBlockSize;
     FBuffer.reset(new char[FCapacity]);
@@ -61,7 +73,7 @@ bool TLineReader::Fill()
             return false;
         }
         if (errno != EINTR)
-            RaiseInOutError(errno);
+            RaiseFileError(errno, FPath);
     }
 }
 
@@ -87,35 +99,41 @@ bool TLineReader::ReadLine(std::string_view& line)
         FStoppedBeforeEnd = FEnd - FBegin > 1 || Fill();
         return false;
     }
+    // A line ends at LF, CR LF or a CR alone: lists come from systems that end lines with
+    // any of them, and a CR at the end of the bytes held waits for the next one to tell which.
     size_t end = 0;
-    bool lineBreak = true;
+    size_t breakLength = 1;
     for (;;) {
-        if (const void* hit = std::memchr(FBuffer.get() + FScanned, '\n', FEnd - FScanned)) {
-            end = static_cast<size_t>(static_cast<const char*>(hit) - FBuffer.get());
+        const char* const base = FBuffer.get();
+        const void* lf = std::memchr(base + FScanned, '\n', FEnd - FScanned);
+        const size_t limit = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : FEnd;
+        if (const void* cr = std::memchr(base + FScanned, '\r', limit - FScanned)) {
+            end = static_cast<size_t>(static_cast<const char*>(cr) - base);
+            if (end + 1 < FEnd) {
+                breakLength = base[end + 1] == '\n' ? 2 : 1;
+                break;
+            }
+            FScanned = end;
+            if (!Fill()) {
+                end = FEnd - 1;
+                break;
+            }
+            continue;
+        }
+        if (lf) {
+            end = limit;
             break;
         }
         FScanned = FEnd;
         if (!Fill()) {
             end = FEnd;
-            lineBreak = false;
+            breakLength = 0;
             break;
         }
     }
-    const char* const start = FBuffer.get() + FBegin;
-    size_t length = end - FBegin;
-    if (lineBreak && length > 0 && start[length - 1] == '\r')
-        --length;
-    FBegin = lineBreak ? end + 1 : end;
+    line = std::string_view(FBuffer.get() + FBegin, end - FBegin);
+    FBegin = end + breakLength;
     FScanned = FBegin;
-
-    line = std::string_view(start, length);
-    if (std::memchr(start, '\r', length)) {
-        FScratch.clear();
-        for (char c : line)
-            if (c != '\r')
-                FScratch += c;
-        line = FScratch;
-    }
     return true;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Reads a list file line by line, in large blocks. A line ends at LF or at CR LF; any other CR
-// is dropped; the end of the file ends the last line; a Ctrl-Z at the start of a line ends the
+// Reads a list file line by line, in large blocks. A line ends at LF, at CR LF or at a CR
+// alone; the end of the file ends the last line; a Ctrl-Z at the start of a line ends the
 // file; a UTF-8 byte-order mark at the start of the file is skipped. Lines may be of any length.
 // The bytes ahead can also be looked at as they stand and passed over, for a reader that knows
 // where a record of several lines ends.
@@ -39,6 +39,7 @@ private:
     bool Fill();
     void Start();
 
+    std::string FPath; // for the messages of errors
     int FFile = -1;
     std::unique_ptr<char[]> FBuffer;
     size_t FCapacity = 0;
@@ -50,5 +51,4 @@ private:
     bool FDone = false;
     bool FStarted = false;
     bool FStoppedBeforeEnd = false;
-    std::string FScratch; // a line with its lone CRs dropped
 };

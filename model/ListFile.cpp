@@ -16,16 +16,19 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kHeader = "\"SUBJECT\",\"START DATE\",\"DESCRIPTION\",\"COMPLETED\"";
 constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Codes of the list file error table, and the base that keeps other errno values apart from them.
 constexpr int kFileNotFound = 2;
@@ -43,6 +46,15 @@ bool IsBlank(std::string_view line)
         if (static_cast<unsigned char>(c) > 32)
             return false;
     return true;
+}
+
+// The path in quotes as a message names it: absolute, so that the user can tell which file,
+// but with its links as they are.
+std::string ShownPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return "'" + (ec ? path : absolute.lexically_normal().string()) + "'";
 }
 
 // Where the columns of the list file lie in its records, as the header named them.
@@ -89,6 +101,32 @@ void AddRecord(TTodoList& list, const TColumns& columns, const std::vector<std::
         std::string(fields[static_cast<size_t>(columns.Subject)]), std::string(description));
     item.Completed = completed;
     item.StartDate = startDate;
+}
+
+// The number of the line (from 1) that begins at offset in the file.
+uint64_t LineAt(const std::string& path, uint64_t offset)
+{
+    TLineReader reader(path);
+    uint64_t number = 1;
+    std::string_view line;
+    while (reader.Offset() < offset && reader.ReadLine(line))
+        ++number;
+    return number;
+}
+
+// AddRecord for the record whose first line begins at start: a date it cannot read is told
+// with the file and the line, so that the user can find it. Counted only then, by reading the
+// file again up to there.
+void AddRecordOfLine(TTodoList& list, const TColumns& columns, const std::vector<std::string_view>& fields,
+    const TDateText& dates, TDateReadCache& dateReader, TDateTime today, const std::string& path,
+    uint64_t start)
+{
+    try {
+        AddRecord(list, columns, fields, dates, dateReader, today);
+    } catch (const EConvertError& error) {
+        throw EConvertError(std::string(error.what()) + " (line " + std::to_string(LineAt(path, start))
+            + " of " + ShownPath(path) + ")");
+    }
 }
 
 char* Put(char* out, std::string_view bytes)
@@ -201,14 +239,64 @@ bool LockTempFile(const TTempFile& temp)
         && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-void WriteAll(int file, std::string_view bytes)
+// Where a chain of symbolic links that starts at path ends: the first name that is not a link
+// (missing, say). A chain too long to follow ends where it was left; its stat then fails.
+std::string LinkEnd(std::string path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        std::string link(static_cast<size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<size_t>(length) >= link.size())
+            break;
+        link.resize(static_cast<size_t>(length));
+        const size_t slash = path.rfind('/');
+        path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return path;
+}
+
+// What is at a path that is neither a regular file nor a folder.
+std::string KindOfFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// True when the regular file at path begins with a UTF-8 byte-order mark. Only a regular file is
+// opened, and without waiting, so a file put in its place since it was looked at cannot hold
+// this up.
+bool BeginsWithByteOrderMark(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file < 0)
+        return false;
+    struct stat status { };
+    char start[3] = {};
+    const bool mark = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode)
+        && ::pread(file, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start)
+        && std::memcmp(start, kByteOrderMark.data(), sizeof start) == 0;
+    ::close(file);
+    return mark;
+}
+
+void WriteAll(int file, std::string_view bytes, const std::string& path)
 {
     while (!bytes.empty()) {
         const ssize_t count = ::write(file, bytes.data(), std::min<size_t>(bytes.size(), size_t { 1 } << 30));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseInOutError(errno);
+            RaiseFileError(errno, path);
         }
         bytes.remove_prefix(static_cast<size_t>(count));
     }
@@ -258,6 +346,28 @@ void RaiseInOutError(int osError)
     throw EInOutError(code, InOutErrorMessage(code));
 }
 
+void RaiseFileError(int osError, const std::string& path)
+{
+    const int code = InOutErrorCode(osError);
+    throw EInOutError(
+        code, InOutErrorMessage(code) + ": " + ShownPath(path) + " (" + std::strerror(osError) + ")");
+}
+
+void RaiseNotAListFile(const std::string& path, unsigned mode)
+{
+    std::string what = ShownPath(path);
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            what += " leads to '" + std::string(resolved) + "', which";
+            std::free(resolved);
+        }
+    }
+    throw EInOutError(InOutErrorCode(EINVAL),
+        what + " is " + KindOfFile(static_cast<mode_t>(mode))
+            + ", not a file: a list is never read from it or saved over it.");
+}
+
 std::string InOutErrorMessage(int code)
 {
     switch (code) {
@@ -282,14 +392,18 @@ std::string InOutErrorMessage(int code)
 
 TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateText& dates)
 {
+    // Looked at before it is opened: only a regular file is a list, and opening anything else
+    // (a FIFO, a device) could wait or have effects of its own.
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return TLoadResult::NoFile;
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path); // a link that leads back to itself, say
     }
     if (S_ISDIR(status.st_mode))
         return TLoadResult::NoFile;
+    if (!S_ISREG(status.st_mode))
+        RaiseNotAListFile(path, status.st_mode);
 
     TLineReader reader(path);
     // Room for more items than a file of this size is likely to hold (records are rarely under
@@ -322,6 +436,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
     std::vector<std::string_view> fields;
     // A record that is still short of fields, with the lines read for it joined by CR LF.
     std::string pending;
+    uint64_t pendingStart = 0; // where in the file its first line begins
     TCSVFieldCounter pendingFields;
     std::string_view line;
     for (;;) {
@@ -331,6 +446,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             item.StartDate = saved.StartDate;
             continue;
         }
+        const uint64_t lineStart = reader.Offset();
         if (!reader.ReadLine(line))
             break;
         if (!pending.empty()) {
@@ -338,7 +454,7 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
             if (pendingFields.Count(pending) < columns->Count)
                 continue;
             ParseCSVFields(pending, fields);
-            AddRecord(list, *columns, fields, dates, dateReader, today);
+            AddRecordOfLine(list, *columns, fields, dates, dateReader, today, path, pendingStart);
             pending.clear();
             continue;
         }
@@ -352,10 +468,11 @@ TLoadResult LoadFromFile(TTodoList& list, const std::string& path, const TDateTe
                 return TLoadResult::NoSubject;
         } else if (fields.size() < columns->Count) {
             pending.assign(line);
+            pendingStart = lineStart;
             pendingFields.Reset();
             pendingFields.Count(pending);
         } else {
-            AddRecord(list, *columns, fields, dates, dateReader, today);
+            AddRecordOfLine(list, *columns, fields, dates, dateReader, today, path, lineStart);
         }
     }
     // A file of blanks, control bytes or NULs (as a crash can leave) is not an empty list.
@@ -415,21 +532,29 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             target = resolved;
             std::free(resolved);
+        } else if (errno == ENOENT) {
+            // A link to a file not made yet: the file is made where it leads.
+            target = LinkEnd(path);
         }
     }
 
     bool exists = true;
     if (::stat(target.c_str(), &status) != 0) {
         if (errno != ENOENT)
-            RaiseInOutError(errno);
+            RaiseFileError(errno, path); // a link that leads back to itself, say
         exists = false;
     } else if (S_ISDIR(status.st_mode)) {
-        RaiseInOutError(EISDIR);
+        RaiseFileError(EISDIR, path);
+    } else if (!S_ISREG(status.st_mode)) {
+        // A FIFO or a device in the list's place (/dev/null, say) is never replaced.
+        RaiseNotAListFile(path, status.st_mode);
     } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         // A file the user may not write is not replaced behind their back.
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     }
     const mode_t mode = exists ? status.st_mode & 07777 : 0666;
+    // A byte-order mark that began the file begins it again: the tools that wrote it look for it.
+    bool byteOrderMark = exists && BeginsWithByteOrderMark(target);
 
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -444,7 +569,7 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         temp.File = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
         if (temp.File < 0) {
             if (errno != EEXIST || attempt == 100)
-                RaiseInOutError(errno);
+                RaiseFileError(errno, path);
             continue;
         }
         temp.Path = std::move(candidate);
@@ -455,23 +580,26 @@ void ReplaceFile(const std::string& path, const std::function<bool(std::string& 
         temp.File = -1;
         temp.Path.clear();
         if (attempt == 100)
-            RaiseInOutError(EAGAIN);
+            RaiseFileError(EAGAIN, path);
     }
     std::string piece;
     for (bool more = true; more;) {
         piece.clear();
         more = content(piece);
-        WriteAll(temp.File, piece);
+        if (std::exchange(byteOrderMark, false)
+            && piece.compare(0, kByteOrderMark.size(), kByteOrderMark) != 0)
+            WriteAll(temp.File, kByteOrderMark, path);
+        WriteAll(temp.File, piece, path);
     }
     if (exists)
         ::fchmod(temp.File, mode); // best effort: some file systems keep no permission bits
     if (::fsync(temp.File) != 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     // Renamed while still open, and so locked: a sweep of another save takes an unlocked
     // temporary file for one a killed save left. The content is on disk since the fsync, so
     // closing has nothing left to report.
     if (::rename(temp.Path.c_str(), target.c_str()) != 0)
-        RaiseInOutError(errno);
+        RaiseFileError(errno, path);
     temp.Path.clear();
     ::close(temp.File);
     temp.File = -1;

@@ -550,7 +550,7 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 && digest == FBase.Digest;
             if (!same) {
                 const std::optional<std::string> onDisk = ReadFileBytes(path);
-                same = onDisk && *onDisk == text;
+                same = onDisk && HoldsSavedText(*onDisk, text);
             }
         }
         if (!same) {

@@ -110,10 +110,18 @@ int Grown(int designed)
     return TDesktopLook::Grown(designed);
 }
 
+// Something is at the path that a load reads or refuses: a file of any kind but a folder, or a
+// link that leads nowhere but back to itself. A FIFO or a device is told at once, not taken for
+// a missing list.
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (path.empty())
+        return false;
+    if (ec)
+        return ec == std::errc::too_many_symbolic_link_levels;
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 bool FileHasContent(const std::string& path)
@@ -849,9 +857,18 @@ void TfrmTodo::LoadFromFile(const std::string& shownPath)
         take(true);
         break;
     case TLoadResult::NoSubject:
-        take(!FileHasContent(path));
-        break;
     case TLoadResult::NoHeader:
+        // A file with bytes in it never shows as an empty list without a word.
+        if (FileHasContent(path))
+            FNotice->Tell(QStringLiteral("Nothing in \"%1\" reads as a list: it has no header line with a "
+                                         "SUBJECT column. The file is copied aside before the list is saved "
+                                         "over it.")
+                              .arg(ToQString(path)));
+        if (result == TLoadResult::NoSubject) {
+            take(!FileHasContent(path));
+            break;
+        }
+        [[fallthrough]];
     case TLoadResult::PartlyLoaded:
         // Bytes that are there were not read: keep them before saving over them.
         take(false);
@@ -1286,6 +1303,12 @@ void TfrmTodo::todoboxDblClick()
         const bool edited = FServices.Dialogs->InputQuery(
                                 this, QStringLiteral("Rewrite"), QStringLiteral("Rename away..."), text)
             && text != shown;
+        // A name cleared to nothing keeps the one it had: an item without a name is not saved,
+        // and its description would go with it unseen. Delete is the way to remove an item.
+        if (edited && text.isEmpty()) {
+            FNotice->Tell(QStringLiteral("A name cannot be empty: \"%1\" keeps its name.").arg(shown));
+            return;
+        }
         // A name the user left as it was keeps its bytes.
         if (!edited)
             return;

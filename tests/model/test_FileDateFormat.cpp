@@ -155,7 +155,7 @@ TEST(FileDateFormat, AFileOfMixedFormatsIsNotReadInAMix)
         LoadInFileDateFormat(list, path, { std::nullopt, { "m/d/yy", '/' }, Others() }, Today(), chosen);
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'16/12/2026' is not a valid date");
+        EXPECT_EQ(e.what(), "'16/12/2026' is not a valid date (line 3 of '" + path + "')");
     }
     EXPECT_FALSE(chosen.Found);
     ASSERT_EQ(list.Count(), 2);

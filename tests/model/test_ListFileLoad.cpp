@@ -116,11 +116,12 @@ std::vector<Item> ReferenceLoad(const std::string& bytes)
         if (!open && bytes[i] == '\x1A')
             break;
         open = true;
-        if (bytes[i] == '\n') {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            i += bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
             lines.push_back(line);
             line.clear();
             open = false;
-        } else if (bytes[i] != '\r') {
+        } else {
             line += bytes[i];
         }
     }
@@ -203,7 +204,7 @@ TEST(LoadFromFile, ReadsLinesOfAnyLengthWhereverTheyBreak)
         EXPECT_EQ(list.Item(0).Subject, subject);
     }
     // The header SaveToFile writes, whose records keep a lone CR, and one in lower case, whose
-    // records are read line by line and lose it.
+    // records are read line by line, where a lone CR ends a line as CR LF does.
     for (const std::string& header : { kHeader, AsciiLowerCase(kHeader) }) {
         const bool saved = header == kHeader;
         for (int shift = -2; shift <= 2; ++shift) {
@@ -219,8 +220,7 @@ TEST(LoadFromFile, ReadsLinesOfAnyLengthWhereverTheyBreak)
                 LoadFromFile(list, path, Dates());
                 ASSERT_EQ(list.Count(), 2) << shift;
                 EXPECT_EQ(list.Item(0).Subject.size(), fill) << shift;
-                EXPECT_EQ(list.Item(0).Description, ending == "\r" ? (saved ? "d\re" : "de") : "d\r\ne")
-                    << shift;
+                EXPECT_EQ(list.Item(0).Description, ending == "\r" && saved ? "d\re" : "d\r\ne") << shift;
                 EXPECT_EQ(list.Item(1).Subject, "a") << shift;
             }
         }
@@ -234,7 +234,8 @@ TEST(LoadFromFile, StopsAtAnInvalidDateWithoutAHalfMadeItem)
         LoadFromFile(list, Fixture("bad-date.txt"), Dates());
         FAIL() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'2/30/03' is not a valid date");
+        // The line of the record, counted from the header's.
+        EXPECT_EQ(e.what(), "'2/30/03' is not a valid date (line 4 of '" + Fixture("bad-date.txt") + "')");
     }
     EXPECT_EQ(
         Items(list), (std::vector<Item> { { "a", "", "3/14/03", false }, { "b", "", "3/15/03", false } }));
@@ -246,7 +247,7 @@ TEST(LoadFromFile, StopsAtAnInvalidDateWithoutAHalfMadeItem)
         LoadFromFile(empty, Fixture("empty-date.txt"), Dates());
         FAIL() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'' is not a valid date");
+        EXPECT_EQ(e.what(), "'' is not a valid date (line 2 of '" + Fixture("empty-date.txt") + "')");
     }
     EXPECT_EQ(empty.Count(), 0);
 }
@@ -264,7 +265,7 @@ TEST(LoadFromFile, ReadsTheDatesOfTheUsersFormat)
 }
 
 // Faults the operating system really raises, also for root: a user without access, and a
-// process out of file handles.
+// process out of file handles. The message names the file and gives the system's reason.
 TEST(LoadFromFile, RaisesTheTablesMessagesForFileErrors)
 {
     TTempFolder folder;
@@ -279,7 +280,7 @@ TEST(LoadFromFile, RaisesTheTablesMessagesForFileErrors)
         LoadFromFile(list, path, Dates());
     });
     EXPECT_EQ(denied.Code, 5) << denied.Message;
-    EXPECT_EQ(denied.Message, "File access denied");
+    EXPECT_EQ(denied.Message, "File access denied: '" + path + "' (Permission denied)");
 
 #ifndef __SANITIZE_ADDRESS__ // the sanitizers' own checks need file handles too
     ChildFailure handles = FailureInChild([&] {
@@ -289,6 +290,6 @@ TEST(LoadFromFile, RaisesTheTablesMessagesForFileErrors)
         LoadFromFile(list, path, Dates());
     });
     EXPECT_EQ(handles.Code, 4) << handles.Message;
-    EXPECT_EQ(handles.Message, "Too many open files");
+    EXPECT_EQ(handles.Message, "Too many open files: '" + path + "' (Too many open files)");
 #endif
 }

@@ -135,19 +135,31 @@ TEST(SaveToFile, KeepsModeAndLinksAndGivesNewFilesTheUsualMode)
     EXPECT_TRUE(S_ISLNK(status.st_mode));
     EXPECT_EQ(ReadBytes(path), kHeader);
     EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string> { "link.txt", "todo.txt" }));
+
+    // A link to a file not made yet, through a second link: the file is made where they lead.
+    ASSERT_EQ(::symlink("later/new.txt", (folder / "second.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("second.txt", (folder / "first.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder / "later").c_str(), 0755), 0);
+    SaveToFile(TTodoList(), folder / "first.txt", Dates());
+    for (const char* link : { "first.txt", "second.txt" }) {
+        ASSERT_EQ(::lstat((folder / link).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+    }
+    EXPECT_EQ(ReadBytes(folder / "later/new.txt"), kHeader);
 }
 
 struct SaveFault {
     const char* name;
     std::string path; // where the save goes
     int code;
-    const char* message;
+    const char* message; // the table's, before the path
+    const char* reason; // the system's, after it
     bool asNobody = false;
     bool fileSizeLimit = false;
 };
 
-// Faults that hold for root too. After each, the old list is exactly as it was and no
-// temporary file is left behind.
+// Faults that hold for root too. Each says the table's words, the path and the system's reason;
+// after each, the old list is exactly as it was and no temporary file is left behind.
 TEST(SaveToFile, AFailedSaveLeavesTheOldFileUntouched)
 {
     TTempFolder folder;
@@ -164,11 +176,11 @@ TEST(SaveToFile, AFailedSaveLeavesTheOldFileUntouched)
     WriteBytes(folder / "plain", "a file, not a folder");
 
     const SaveFault faults[] = {
-        { "file size limit", folder / "todo.txt", 101, "Disk full", false, true },
-        { "folder is a file", folder / "plain/todo.txt", 3, "Invalid filename" },
-        { "path is a folder", open, 3, "Invalid filename" },
-        { "folder not writable", locked + "/todo.txt", 5, "File access denied", true },
-        { "file not writable", open + "/todo.txt", 5, "File access denied", true },
+        { "file size limit", folder / "todo.txt", 101, "Disk full", "File too large", false, true },
+        { "folder is a file", folder / "plain/todo.txt", 3, "Invalid filename", "Not a directory" },
+        { "path is a folder", open, 3, "Invalid filename", "Is a directory" },
+        { "folder not writable", locked + "/todo.txt", 5, "File access denied", "Permission denied", true },
+        { "file not writable", open + "/todo.txt", 5, "File access denied", "Permission denied", true },
     };
     const TTodoList list = ListOfSize(200000, 'n');
     for (const SaveFault& fault : faults) {
@@ -184,7 +196,9 @@ TEST(SaveToFile, AFailedSaveLeavesTheOldFileUntouched)
         });
         EXPECT_TRUE(failure.ExitedNormally) << fault.name;
         EXPECT_EQ(failure.Code, fault.code) << fault.name << ": " << failure.Message;
-        EXPECT_EQ(failure.Message, fault.message) << fault.name;
+        EXPECT_EQ(
+            failure.Message, std::string(fault.message) + ": '" + fault.path + "' (" + fault.reason + ")")
+            << fault.name;
     }
     for (const std::string& sub : { folder.Path(), locked, open })
         EXPECT_EQ(ReadBytes(sub + "/todo.txt"), oldBytes) << sub;

@@ -87,27 +87,33 @@ TEST_F(ListSyncTest, AnOutsideRewriteIsMergedWithTheListsOwnChange)
     EXPECT_FALSE(fs::exists(Path + ".bak"));
 }
 
-// A save that would write the bytes the file holds writes nothing: a sync tool sees no new version.
+// A save that would write the bytes the file holds writes nothing: a sync tool sees no new
+// version. A byte-order mark before them, which a save keeps, is no change either.
 TEST_F(ListSyncTest, AnUnchangedListIsNotWrittenAgain)
 {
-    const std::string content = kHeader + Record("A") + Record("B");
-    WriteBytes(Path, content);
-    TTodoList list = Load();
-    struct stat before { };
-    ASSERT_EQ(::stat(Path.c_str(), &before), 0);
+    for (const std::string mark : { "", "\xEF\xBB\xBF" }) {
+        SCOPED_TRACE(mark.empty() ? "without a byte-order mark" : "with a byte-order mark");
+        TListSync sync { Dates(), Folder / "state" };
+        const std::string content = mark + kHeader + Record("A") + Record("B");
+        WriteBytes(Path, content);
+        TTodoList list;
+        sync.Loaded(Path, list, LoadFromFile(list, Path, Dates()) == TLoadResult::Loaded);
+        struct stat before { };
+        ASSERT_EQ(::stat(Path.c_str(), &before), 0);
 
-    const TSyncResult result = Sync.Save(Path, list, true);
-    EXPECT_FALSE(result.Written);
-    struct stat after { };
-    ASSERT_EQ(::stat(Path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(ReadBytes(Path), content);
+        const TSyncResult result = sync.Save(Path, list, true);
+        EXPECT_FALSE(result.Written);
+        struct stat after { };
+        ASSERT_EQ(::stat(Path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(ReadBytes(Path), content);
 
-    // Removed meanwhile: the next save writes the list again.
-    fs::remove(Path);
-    EXPECT_TRUE(Sync.Save(Path, list, true).Written);
-    EXPECT_EQ(ReadBytes(Path), content);
+        // Removed meanwhile: the next save writes the list again.
+        fs::remove(Path);
+        EXPECT_TRUE(sync.Save(Path, list, true).Written);
+        EXPECT_EQ(ReadBytes(Path), kHeader + Record("A") + Record("B"));
+    }
 }
 
 // No file at start (a share not mounted yet): what appears later is merged with what the user

@@ -4,6 +4,7 @@
 #include "ListFile.h"
 #include "RealProgram.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -85,10 +86,10 @@ ModelLoad LoadInModel(const std::string& path)
 struct HostileFile {
     const char* Name;
     std::function<void(const std::string& path)> Make;
-    const char* Message; // what the model raises, "" for nothing
+    const char* Message; // how what the model raises begins, "" for nothing
     int Items; // what it loads
     bool AsNobody = false; // the program runs as another user, whom permission bits stop
-    bool CannotSave = false; // the program cannot save there, so it stays when told to end
+    bool CannotSave = false; // the program cannot save there: told to end, it says so and ends
 };
 
 // Sends SIGTERM as a session's end does. On that path nothing waits for the user (a kept copy
@@ -143,10 +144,10 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
             "", 1 },
         { "an invalid date early",
             [&](auto& p) { WriteBytes(p, kHeader + Record("a", "14.3.2024") + Records(1000, today)); },
-            "'14.3.2024' is not a valid date", 0 },
+            "'14.3.2024' is not a valid date (line 2 of", 0 },
         { "an invalid date late",
             [&](auto& p) { WriteBytes(p, kHeader + Records(1000, today) + Record("z", "2/30/24")); },
-            "'2/30/24' is not a valid date", 1000 },
+            "'2/30/24' is not a valid date (line 1002 of", 1000 },
         { "a last record cut short",
             [&](auto& p) {
                 WriteBytes(p, kHeader + Records(1000, today) + "\"cut\",\"" + today + "\",\"never");
@@ -161,7 +162,7 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
                 WriteBytes(p, kHeader + Record("secret", today));
                 ::chmod(p.c_str(), 0);
             },
-            "File access denied", 0, true },
+            "File access denied: ", 0, true },
     };
 
     for (const HostileFile& file : files) {
@@ -189,7 +190,11 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         } else {
             load = LoadInModel(path);
         }
-        EXPECT_EQ(load.Message, file.Message);
+        EXPECT_EQ(load.Message.substr(0, std::strlen(file.Message)), file.Message);
+        // A message names the file, and a date the line too.
+        if (!load.Message.empty()) {
+            EXPECT_NE(load.Message.find("'" + path + "'"), std::string::npos) << load.Message;
+        }
         if (!asNobody) {
             EXPECT_EQ(load.List.Count(), file.Items);
         }
@@ -200,13 +205,15 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         const std::string backup = path + ".bak";
         std::string outcome;
         if (file.CannotSave) {
-            // Told to end, it says it cannot save and stays, answering, with the folder as it was.
+            // Told to end, it says on its error output that it cannot save, and ends all the same
+            // with exit code 1, the folder as it was: nobody is there to answer a box.
             ::kill(program, SIGTERM);
             const std::optional<int> code = box.Wait(program, 3s);
-            EXPECT_FALSE(code) << Describe(code);
-            EXPECT_TRUE(box.Answers()) << "the program stopped answering";
+            EXPECT_EQ(code, std::optional<int>(1)) << Describe(code);
             EXPECT_TRUE(fs::is_directory(path) && fs::is_empty(path));
-            outcome = "kept running and answering after SIGTERM, as it cannot save there";
+            EXPECT_NE(ReadBytes(box.Log()).find("listamo: On the way out: "), std::string::npos)
+                << ReadBytes(box.Log());
+            outcome = "said on SIGTERM that it cannot save there, and ended with exit 1";
         } else if (const std::optional<int> code = EndAsTheSessionDoes(box, program); code == 128 + SIGTERM) {
             // Ended while its error box from the start was up, before it had saved anything.
             EXPECT_FALSE(load.Message.empty()) << "ended without saving, yet the load had raised nothing";
@@ -216,7 +223,10 @@ TEST(HostileFiles, TheRealProgramLoadsOrSaysWhyAndLosesNothing)
         } else {
             ASSERT_EQ(code, 0) << Describe(code);
             const std::string saved = ReadBytes(path);
-            EXPECT_TRUE(saved == ListFileText(load.List, Dates())) << "the saved list is not the list read";
+            // A byte-order mark stays with the file.
+            const std::string mark = original.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+            EXPECT_TRUE(saved == mark + ListFileText(load.List, Dates()))
+                << "the saved list is not the list read";
             if (load.Complete()) {
                 EXPECT_FALSE(fs::exists(backup));
                 outcome = saved == original ? "saved back byte for byte"

@@ -126,14 +126,18 @@ void FailSystemCall(long number, int error)
     FilterSystemCall(number, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA));
 }
 
-// What a save did: "saved", or the error's code and message.
+// What a save did: "saved", or the error's code and message, the list's path in it as PATH.
 std::string TrySave(const TTodoList& list, const std::string& path)
 {
     try {
         SaveToFile(list, path, Dates());
         return "saved";
     } catch (const EInOutError& e) {
-        return std::to_string(e.ErrorCode) + " " + e.what();
+        std::string message = e.what();
+        const std::string quoted = "'" + path + "'";
+        if (const size_t at = message.find(quoted); at != std::string::npos)
+            message.replace(at, quoted.size(), "PATH");
+        return std::to_string(e.ErrorCode) + " " + message;
     }
 }
 
@@ -273,12 +277,13 @@ struct SaveFault {
     const char* Name;
     bool AsNobody; // as another user than root, whom permission bits stop
     std::function<void(const std::string& folder)> Make; // sets up the fault
-    const char* Error; // the table's code and message
+    const char* Error; // the table's code and message, the path and the system's reason
     std::function<void(const std::string& folder)> Undo; // takes the fault away again
     bool OldFileGoes = false; // the fault itself takes the old file away
 };
 
-// Each fault gives the table's message and leaves the old file whole with nothing beside it;
+// Each fault gives the table's message, the path and the system's reason, and leaves the old
+// file whole with nothing beside it;
 // once the fault is gone the same save goes through.
 TEST(SaveUnderFaults, EachFaultGivesItsMessageKeepsTheOldFileAndTheNextSaveWorks)
 {
@@ -288,17 +293,21 @@ TEST(SaveUnderFaults, EachFaultGivesItsMessageKeepsTheOldFileAndTheNextSaveWorks
 
     const SaveFault faults[] = {
         { "file not writable", true, [&](auto& f) { ::chmod((sub(f) + "/todo.txt").c_str(), 0444); },
-            "5 File access denied", [&](auto& f) { ::chmod((sub(f) + "/todo.txt").c_str(), 0644); } },
+            "5 File access denied: PATH (Permission denied)",
+            [&](auto& f) { ::chmod((sub(f) + "/todo.txt").c_str(), 0644); } },
         { "folder not writable", true, [&](auto& f) { ::chmod(sub(f).c_str(), 0555); },
-            "5 File access denied", [&](auto& f) { ::chmod(sub(f).c_str(), 0755); } },
-        { "folder disappeared", false, [&](auto& f) { fs::remove_all(sub(f)); }, "2 File not found",
+            "5 File access denied: PATH (Permission denied)",
+            [&](auto& f) { ::chmod(sub(f).c_str(), 0755); } },
+        { "folder disappeared", false, [&](auto& f) { fs::remove_all(sub(f)); },
+            "2 File not found: PATH (No such file or directory)",
             [&](auto& f) { fs::create_directory(sub(f)); }, true },
         { "path is a folder", false,
             [&](auto& f) {
                 fs::remove(sub(f) + "/todo.txt");
                 fs::create_directory(sub(f) + "/todo.txt");
             },
-            "3 Invalid filename", [&](auto& f) { fs::remove(sub(f) + "/todo.txt"); }, true },
+            "3 Invalid filename: PATH (Is a directory)", [&](auto& f) { fs::remove(sub(f) + "/todo.txt"); },
+            true },
     };
     for (const SaveFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
@@ -368,7 +377,10 @@ TEST(SaveUnderFaults, AFullDiskGivesDiskFullKeepsTheOldFileAndFreesItsSpace)
         return r + "; then " + TrySave(MakeList(10000, 11), path);
     });
     std::cout << "[ disk     ] " << report << "\n";
-    const std::string expected = "101 Disk full; old file whole; then saved";
+    // A full file system says so; a file size limit says the file grew too large.
+    const std::string expected = std::string("101 Disk full: PATH (")
+        + (report.rfind("small disk: ", 0) == 0 ? "No space left on device" : "File too large")
+        + "); old file whole; then saved";
     ASSERT_GE(report.size(), expected.size());
     EXPECT_EQ(report.substr(report.size() - expected.size()), expected) << report;
     if (::geteuid() == 0) {
@@ -378,8 +390,8 @@ TEST(SaveUnderFaults, AFullDiskGivesDiskFullKeepsTheOldFileAndFreesItsSpace)
 
 } // namespace
 
-// The disk reports an error when the new content is flushed to it: the save raises it, and the
-// old file stays whole with nothing left beside it.
+// The disk reports an error when the new content is flushed to it: the save raises it, with the
+// system's reason, and the old file stays whole with nothing left beside it.
 TEST(SaveUnderFaults, AFailedSyncRaisesItsErrorAndKeepsTheOldFile)
 {
     TTempFolder temp;
@@ -396,7 +408,7 @@ TEST(SaveUnderFaults, AFailedSyncRaisesItsErrorAndKeepsTheOldFile)
                 r += "; left " + name;
         return r;
     });
-    EXPECT_EQ(report, "1005 I/O error 1005; old file whole");
+    EXPECT_EQ(report, "1005 I/O error 1005: PATH (Input/output error); old file whole");
 }
 
 namespace {

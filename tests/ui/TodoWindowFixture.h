@@ -58,7 +58,7 @@ protected:
         services.Clock = [this] { return Now; };
         services.DateFormat = DateFormat;
         services.Stores = FakeStoreFactory(Settings);
-        services.Dialogs = Dialogs;
+        services.Dialogs = RealDialogs ? RealDialogs : Dialogs;
         services.SetTrayToolTip = [this](const std::string& tip) { ToolTips.push_back(tip); };
         services.ListWatcher = Watcher;
         services.VersionsFolder = Folder / "state";
@@ -125,6 +125,7 @@ protected:
     std::string NoticeFile = Folder / "state/notices";
     std::shared_ptr<TFakeSettings> Settings = std::make_shared<TFakeSettings>();
     std::shared_ptr<TFakeTodoDialogs> Dialogs = std::make_shared<TFakeTodoDialogs>();
+    std::shared_ptr<ITodoDialogs> RealDialogs; // set: the window's boxes are the program's own
     std::shared_ptr<IFileWatcher> Watcher; // none: the list file is not watched
     std::vector<std::string> Errors;
     std::vector<std::string> ToolTips;

@@ -171,7 +171,8 @@ TEST_F(TodoCommands, FailedLoadKeepsWhatItReadButNeitherPathNorView)
     WriteBytes(bad, ListFile({ { "D", "3/14/24", "", "" }, { "E", "31/12/24", "", "" } }));
     Dialogs->FileAnswers = { QString::fromStdString(bad) };
     form.headerSectionClick("Load");
-    EXPECT_EQ(Errors, (std::vector<std::string> { "'31/12/24' is not a valid date" }));
+    EXPECT_EQ(
+        Errors, (std::vector<std::string> { "'31/12/24' is not a valid date (line 3 of '" + bad + "')" }));
     EXPECT_EQ(Subjects(), (std::vector<std::string> { "A", "B", "C", "D" }));
     EXPECT_EQ(form.LoadPath(), ListPath);
     EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "B", "C" }));

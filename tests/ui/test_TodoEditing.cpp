@@ -1,10 +1,14 @@
+#include "QtTodoDialogs.h"
 #include "StrParser.h"
 #include "TodoWindowFixture.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -32,7 +36,7 @@ TEST_F(TodoEditing, RenameTakesTheAnswerAsItStands)
         const char* Subject;
     };
     for (const TCase& c : { TCase { QStringLiteral(" New name "), " New name " }, TCase { std::nullopt, "B" },
-             TCase { QStringLiteral(""), "" } }) {
+             TCase { QStringLiteral(" "), " " } }) {
         SCOPED_TRACE(c.Subject);
         std::filesystem::remove(ListPath);
         TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "a\tz", "" }, { "B", "3/14/24", "b", "x" } }));
@@ -50,9 +54,58 @@ TEST_F(TodoEditing, RenameTakesTheAnswerAsItStands)
         EXPECT_TRUE(form.todobox->Checked(1));
         EXPECT_EQ(form.todobox->SelectedRow(), 1);
     }
-    // The item without a subject is left out of the file.
+    // A name of blanks is a name: the item is saved with it.
     ASSERT_TRUE(Form->RunClosingSteps());
-    EXPECT_EQ(ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "a\tz", "" } }));
+    EXPECT_EQ(
+        ReadBytes(ListPath), ListFile({ { "A", "3/14/24", "a\tz", "" }, { " ", "3/14/24", "b", "x" } }));
+}
+
+// F2, Ctrl+A, Backspace and Return in the program's own input box: the item keeps its name, its
+// description and its place, in the window, in the file and at the next start, and the window
+// says why. Escape after clearing the name changes nothing either.
+TEST_F(TodoEditing, AClearedNameKeepsTheItem)
+{
+    RealDialogs = std::make_shared<TQtTodoDialogs>();
+    const std::string content
+        = ListFile({ { "A", "3/14/24", "a", "" }, { "B", "3/14/24", "b\r\nsecond line", "x" } });
+    for (const Qt::Key answer : { Qt::Key_Return, Qt::Key_Escape }) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "Return" : "Escape");
+        TfrmTodo& form = Make(content);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::mouseClick(form.todobox->viewport(), Qt::LeftButton, {}, RowPoint(1));
+        ASSERT_EQ(form.todobox->SelectedRow(), 1);
+        QString cleared = QStringLiteral("not typed");
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QLineEdit* edit = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+            if (!edit) {
+                ADD_FAILURE() << "no input box";
+                if (QWidget* box = QApplication::activeModalWidget())
+                    box->close();
+                return;
+            }
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            cleared = edit->text();
+            QTest::keyClick(edit, answer);
+        });
+        QTest::keyClick(form.todobox, Qt::Key_F2);
+        EXPECT_EQ(cleared, QString());
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "B" }));
+        EXPECT_EQ(ItemNamed("B").Description, "b\r\nsecond line");
+        EXPECT_EQ(Editor(), "b\nsecond line");
+        if (answer == Qt::Key_Return)
+            EXPECT_EQ(
+                Notices(), (std::vector<std::string> { "A name cannot be empty: \"B\" keeps its name." }));
+        else
+            EXPECT_TRUE(Notices().empty());
+        ASSERT_TRUE(form.RunClosingSteps());
+        EXPECT_EQ(ReadBytes(ListPath), content);
+        Form.reset();
+        Make();
+        EXPECT_EQ(Subjects(), (std::vector<std::string> { "A", "B" }));
+        Form.reset();
+    }
 }
 
 TEST_F(TodoEditing, RenameLeavesTheHintAndNeverRewritesUneditedBytes)

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 // Creation, closing and Always on Top.
 
@@ -30,7 +32,8 @@ TEST_F(TodoLifeCycle, ErrorWhileLoadingAtCreationIsShownAndTheWindowWorks)
 {
     TfrmTodo& form = Make(
         ListFile({ { "A", "3/14/24", "", "" }, { "B", "14.3.2024", "", "" }, { "C", "3/14/24", "", "" } }));
-    EXPECT_EQ(Errors, (std::vector<std::string> { "'14.3.2024' is not a valid date" }));
+    EXPECT_EQ(Errors,
+        (std::vector<std::string> { "'14.3.2024' is not a valid date (line 3 of '" + ListPath + "')" }));
     EXPECT_EQ(Subjects(), (std::vector<std::string> { "A" }));
     EXPECT_EQ(form.todobox->count(), 0);
     EXPECT_EQ(form.windowTitle(), "Listamo");
@@ -39,6 +42,48 @@ TEST_F(TodoLifeCycle, ErrorWhileLoadingAtCreationIsShownAndTheWindowWorks)
     EXPECT_EQ(Rows(), (std::vector<std::string> { "A" }));
     form.headerSectionClick("Add");
     EXPECT_EQ(Rows(), (std::vector<std::string> { "A", "<<new>>" }));
+}
+
+// A FIFO where the list should be, or a link that leads back to itself: the box says so at
+// start, naming the path, and closing (with an item added) is refused with the path too,
+// leaving it as it was; the window goes on working. Opening the FIFO for reading would wait
+// for a writer, so a window that comes up at all shows it was never opened that way.
+TEST_F(TodoLifeCycle, AListPathThatIsNoFileIsToldAtStartAndLeftAlone)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        { "FIFO", [&] { ASSERT_EQ(::mkfifo(ListPath.c_str(), 0600), 0); },
+            "is a FIFO (named pipe), not a file" },
+        { "link to itself", [&] { ASSERT_EQ(::symlink("todo.txt", ListPath.c_str()), 0); },
+            "Too many levels of symbolic links" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Form.reset();
+        std::filesystem::remove(ListPath);
+        c.Make();
+        struct stat before { };
+        ASSERT_EQ(::lstat(ListPath.c_str(), &before), 0);
+        Errors.clear();
+        TfrmTodo& form = Make();
+        ASSERT_EQ(Errors.size(), 1u);
+        EXPECT_NE(Errors[0].find("'" + ListPath + "'"), std::string::npos) << Errors[0];
+        EXPECT_NE(Errors[0].find(c.Says), std::string::npos) << Errors[0];
+        form.headerSectionClick("Add");
+        EXPECT_EQ(Rows(), (std::vector<std::string> { "<<new>>" }));
+
+        EXPECT_FALSE(form.RunClosingSteps());
+        ASSERT_EQ(Errors.size(), 2u);
+        EXPECT_NE(Errors[1].find("'" + ListPath + "'"), std::string::npos) << Errors[1];
+        struct stat after { };
+        ASSERT_EQ(::lstat(ListPath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
 }
 
 TEST_F(TodoLifeCycle, ClosingSummarisesTodaysFirstOpenItems)
@@ -75,9 +120,8 @@ TEST_F(TodoLifeCycle, ClosingSummarisesTodaysFirstOpenItems)
 
 TEST_F(TodoLifeCycle, AnItemWithAnEmptySubjectStillTakesALine)
 {
-    TfrmTodo& form = Make(ListFile({ { "A", "3/14/24", "", "" } }));
-    Dialogs->InputAnswers = { QString() };
-    form.todoboxDblClick();
+    // Only a file brings one: a name cleared in the window keeps the old one.
+    TfrmTodo& form = Make(ListFile({ { "", "3/14/24", "", "" } }));
     ASSERT_TRUE(form.RunClosingSteps());
     EXPECT_EQ(ToolTips.back(), "To do:\n1) ");
 }
@@ -197,6 +241,12 @@ TEST_F(TodoLifeCycle, PartlyReadFileIsKeptBeforeItIsSavedOver)
 
         TfrmTodo& form = Make(c.Content);
         EXPECT_EQ(Subjects(), c.Subjects);
+        // A file of which nothing reads is told at once, not only once it has been kept aside.
+        const std::vector<std::string> told = Notices();
+        EXPECT_EQ(told.size(), c.Subjects.empty() ? 1u : 0u);
+        if (!told.empty()) {
+            EXPECT_TRUE(told[0].starts_with("Nothing in \"" + ListPath + "\" reads as a list")) << told[0];
+        }
         ASSERT_TRUE(form.RunClosingSteps());
 
         EXPECT_EQ(ReadBytes(ListPath + ".bak"), "an earlier copy");

@@ -311,7 +311,8 @@ TEST_F(TodoListFileWatch, AFileThatReadsInPartIsShownAsFarAsItReadsAndKept)
     const std::string theirs = ListFile({ { "P", "3/14/24", "", "" }, { "Q", "2024-03-14", "", "" } });
     Rewrite(theirs, true);
     ASSERT_TRUE(WaitForReads(1));
-    EXPECT_EQ(Errors, (std::vector<std::string> { "'2024-03-14' is not a valid date" }));
+    EXPECT_EQ(Errors,
+        (std::vector<std::string> { "'2024-03-14' is not a valid date (line 3 of '" + ListPath + "')" }));
     EXPECT_EQ(Rows(), (std::vector<std::string> { "P" }));
 
     ASSERT_TRUE(form.close());
