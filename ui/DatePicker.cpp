@@ -6,10 +6,13 @@
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTimer>
 
 namespace {
 // Julian day of 30 December 1899, the day 0 of date-time values.
@@ -30,16 +33,33 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
     setCalendarPopup(true);
     setMinimumDate(QDate(100, 1, 1));
     setMaximumDate(QDate(9999, 12, 31));
+    // Each digit typed would otherwise be a date of its own ("1" of "12/20/26" is January),
+    // shown and spoken on the way to the one meant.
+    setKeyboardTracking(false);
+    FTypingEnd = new QTimer(this);
+    FTypingEnd->setSingleShot(true);
+    FTypingEnd->setInterval(kTypingEndMs);
+    connect(FTypingEnd, &QTimer::timeout, this, [this] { TakeTyped(); });
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         FValue = CombineDateTime(FromQDate(date), TimeOf(FValue));
-        // Told as a new value each time: a screen reader passes over a value change whose
-        // value is the one it had, and a date field's value was always none.
         TellValue();
-        QAccessibleValueChangeEvent value(this, property("value"));
-        QAccessible::updateAccessibility(&value);
+        // Told as a new value each time: a screen reader passes over a value change whose
+        // value is the one it had, and a date field's value was always none. A typed date is
+        // said whole by the window instead, once: the value alone would be said as well.
+        if (!FTaking) {
+            QAccessibleValueChangeEvent value(this, property("value"));
+            QAccessible::updateAccessibility(&value);
+        }
         if (OnChange)
             OnChange();
     });
+}
+
+void TDatePicker::TakeTyped()
+{
+    FTypingEnd->stop();
+    const QScopedValueRollback taking(FTaking, true);
+    interpretText();
 }
 
 void TDatePicker::SetDateTime(TDateTime value)
@@ -48,6 +68,7 @@ void TDatePicker::SetDateTime(TDateTime value)
     if (!date.isValid() || date < minimumDate() || date > maximumDate())
         throw Exception("Date out of range");
     const QSignalBlocker noChangeEvent(this);
+    FTypingEnd->stop(); // what was typed is set aside
     FValue = value;
     setDate(date);
     TellValue();
@@ -61,11 +82,19 @@ void TDatePicker::TellValue()
 
 bool TDatePicker::focusNextPrevChild(bool next)
 {
-    return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
+    // Tab and Shift+Tab come here from the widget's key handling; the date field's own keys
+    // that step between its parts (a separator, Ctrl+Left, Ctrl+Right) from its key press.
+    if (!FStepsParts)
+        return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
+    const int part = currentSectionIndex() + (next ? 1 : -1);
+    if (part < 0 || part >= sectionCount())
+        return true; // past the first or last part: the focus stays in the field
+    return QDateEdit::focusNextPrevChild(next);
 }
 
 void TDatePicker::focusInEvent(QFocusEvent* event)
 {
+    FTypedInPart = false;
     // Reached by Shift+Tab, the field would start on its last part, the year, where Up changes
     // the year: it starts on its first part whichever way the focus came.
     if (event->reason() == Qt::BacktabFocusReason) {
@@ -85,7 +114,69 @@ void TDatePicker::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDateEdit::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter) {
+        // Ends the typing; with nothing typed it changes nothing (the base would tell the
+        // same date again). Left to the window, as the base leaves it.
+        if (FTypingEnd->isActive())
+            TakeTyped();
+        event->ignore();
+        return;
+    }
+    const QString text = event->text();
+    const bool plain = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    const bool typed = plain && text.size() == 1 && text.at(0).isPrint();
+    if (typed && !text.at(0).isLetterOrNumber()) {
+        // A separator, whichever the format's is: on to the next part once something was
+        // typed into this one; one or more right after a part that was complete, or doubled
+        // ("d. m."), pass over.
+        if (FTypedInPart)
+            SelectNextPart();
+        FTypedInPart = false;
+        FTypingEnd->start();
+        event->accept();
+        return;
+    }
+    const int part = currentSectionIndex();
+    {
+        const QScopedValueRollback steps(FStepsParts, true);
+        QDateEdit::keyPressEvent(event);
+    }
+    if (typed && text.at(0).isDigit()) {
+        // A part that filled itself up moved the caret on: the next part has nothing typed yet.
+        FTypedInPart = currentSectionIndex() == part;
+        FTypingEnd->start();
+    } else if (event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete) {
+        FTypedInPart = false;
+    }
+}
+
+void TDatePicker::SelectNextPart()
+{
+    // The parts are digits, the separators none (the format has d, m and y, and separators that
+    // are not digits). Selected as a whole, the next part takes the digits typed next. Moving the
+    // caret there instead would have Qt take the date as it stands, half typed.
+    QLineEdit& edit = *lineEdit();
+    const QString text = edit.text();
+    qsizetype at = edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+    while (at < text.size() && text.at(at).isDigit())
+        ++at; // past this part
+    while (at < text.size() && !text.at(at).isDigit())
+        ++at; // past the separator
+    qsizetype end = at;
+    while (end < text.size() && text.at(end).isDigit())
+        ++end;
+    if (end > at)
+        edit.setSelection(static_cast<int>(at), static_cast<int>(end - at));
+}
+
+void TDatePicker::focusOutEvent(QFocusEvent* event)
+{
+    // Leaving the field takes what was typed (the base does), as a date the next control's
+    // name is spoken over.
+    FTypingEnd->stop();
+    FTypedInPart = false;
+    QDateEdit::focusOutEvent(event);
 }
 
 void TDatePicker::OpenCalendar()

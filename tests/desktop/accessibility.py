@@ -269,8 +269,9 @@ def spoken_results(app, desk):
     """What a screen reader hears of each result: a search's item (the focus on its row, its day
     the row's description) and a search's miss (a box that takes the focus); Sooner and Later
     (the button's description and a notification: the item and its day), a tick (state change
-    either way), each date given by Up (a new value each time), Always on Top (its state, off
-    and on); and a click on the window while a box is open leaves the keyboard in the box."""
+    either way), each date given by Up (a new value each time), Always on Top (its state, on
+    from the start, then off and on); and a click on the window while a box is open leaves the
+    keyboard in the box."""
     day = today()
     tomorrow = day + datetime.timedelta(days=1)
     app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, ""),
@@ -324,7 +325,7 @@ def spoken_results(app, desk):
     reader.events.clear()
     later = reader.find(frame, "push button", "Later")
     sooner = reader.find(frame, "push button", "Sooner")
-    desk.key("ctrl+Tab")  # the list to Later
+    desk.key("Tab", "Tab", "Tab")  # the list to the date, Sooner, Later
     wait_until(lambda: "focused" in reader.states(later), 5, "Later to take the focus")
     desk.key("space")
     after = date_text(tomorrow + datetime.timedelta(days=1))
@@ -332,7 +333,7 @@ def spoken_results(app, desk):
                5, "Later's result")
     wait_until(lambda: (f"Water plants moved to {after}", 1) in reader.heard("showing", "notification"),
                5, "Later's result as a notification")
-    desk.key("shift+Tab", "shift+Tab", "shift+Tab")  # Later, list, date, Sooner
+    desk.key("shift+Tab")  # Later back to Sooner
     wait_until(lambda: "focused" in reader.states(sooner), 5, "Sooner to take the focus")
     desk.key("space")
     wait_until(lambda: ("Sooner", f"Water plants moved to {date_text(tomorrow)}")
@@ -341,7 +342,7 @@ def spoken_results(app, desk):
                in reader.heard("showing", "notification"), 5, "Sooner's result as a notification")
 
     # A tick by Space: a state change either way, on the row that is current.
-    desk.key("Tab", "Tab")  # Sooner, date, list
+    desk.key("shift+Tab", "shift+Tab")  # Sooner back to the date, the list
     reader.events.clear()
     desk.key("space")
     wait_until(lambda: ("Water plants", 1) in reader.heard("checked"), 5, "the tick")
@@ -356,7 +357,7 @@ def spoken_results(app, desk):
                "the tick taken back as a notification")
 
     # Each step of the date field's month is a new value (Up and Down stop at the year's ends).
-    desk.key("shift+Tab")  # the list to the date, on its month
+    desk.key("Tab")  # the list to the date, on its month
     picker = reader.find(frame, "spin button")
     step = "Down" if tomorrow.month > 2 else "Up"
     values = []
@@ -368,7 +369,7 @@ def spoken_results(app, desk):
     check(len(set(values)) == 2, f"the date field's values after two steps are {values}")
 
     # Always on Top, a checkable item, spoken off and on: its state read, chosen, read again.
-    desk.key("Tab")  # the date to the list, where the Menu key opens the window's menu
+    desk.key("shift+Tab")  # the date back to the list, where the Menu key opens the window's menu
     said = []
     for _ in range(3):
         reader.listen()
@@ -381,7 +382,8 @@ def spoken_results(app, desk):
         said.append("checked" in [st for n, st in reader.focused_items if n == "Always on Top"][-1])
         desk.key("Return")
         time.sleep(0.3)
-    check(said[1] == (not said[0]) and said[2] == said[0], f"Always on Top said checked: {said}")
+    # Ticked from the start, as the window starts on top.
+    check(said == [True, False, True], f"Always on Top said checked: {said}")
 
     # A click on the window while a box is open: the box keeps the keyboard.
     desk.key("F1")

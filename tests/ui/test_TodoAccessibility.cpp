@@ -225,7 +225,54 @@ TEST_F(TodoAccessibility, SoonerAndLaterTellWhereTheItemWent)
     form.datetime->SetDateTime(EncodeDate(2024, 4, 1));
     form.RefreshList();
     QTest::keyClick(form.butsooner, Qt::Key_Space);
-    EXPECT_EQ(Of(form.butsooner)->text(QAccessible::Description), "3/31/24");
+    EXPECT_EQ(Of(form.butsooner)->text(QAccessible::Description), "3/31/24, no items");
+}
+
+// Commands that leave the focus where it was say what they did: Ctrl+N, from any control, that a
+// new item is there and how to name it; Delete which item went, and when the day is left empty,
+// that too. An empty list says it holds no items, where it would be read as a bare list.
+TEST_F(TodoAccessibility, AddAndDeleteAreHeardAndAnEmptyDaySaysSo)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* spoken = form.findChild<QWidget*>(QStringLiteral("spokenNotice"));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "");
+    const QString added = QStringLiteral("New item added on 3/14/24; F2 renames it");
+    for (QWidget* control :
+        std::vector<QWidget*> { form.itemtext, form.datetime, form.butsooner, form.butlater, form.todobox }) {
+        SCOPED_TRACE(control->metaObject()->className());
+        control->setFocus(Qt::TabFocusReason);
+        const int before = form.todobox->count();
+        QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(form.todobox->count(), before + 1);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        EXPECT_EQ(Of(control)->text(QAccessible::Description), added);
+        EXPECT_TRUE(spoken->isVisible());
+        EXPECT_EQ(spoken->accessibleName(), added);
+    }
+
+    // Down to one row, deleted: its name, then the day left empty.
+    form.todobox->setFocus();
+    while (form.todobox->count() > 1) {
+        form.todobox->SelectRow(0);
+        const QString subject = form.todobox->RowText(0);
+        QTest::keyClick(form.todobox, Qt::Key_Delete);
+        EXPECT_EQ(spoken->accessibleName(), subject + " deleted");
+    }
+    form.todobox->SelectRow(0);
+    QTest::keyClick(form.todobox, Qt::Key_Delete);
+    EXPECT_EQ(spoken->accessibleName(), "<<new>> deleted; 3/14/24, no items");
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "<<new>> deleted; 3/14/24, no items");
+    form.itemtext->setFocus(); // the result goes with the focus, the list's own description stays
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "No items on 3/14/24");
+
+    // Another day, empty or not.
+    form.datetime->SetDateTime(EncodeDate(2024, 3, 20));
+    form.RefreshList();
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "No items on 3/20/24");
+    form.headerSectionClick("Add");
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "");
 }
 
 // Each date the user gives the picker is a new value, so a screen reader speaks every one.
@@ -262,4 +309,25 @@ TEST_F(TodoAccessibility, AlwaysOnTopIsCheckable)
         EXPECT_TRUE(item->state().checkable);
         EXPECT_EQ(item->state().checked, on);
     }
+}
+
+// Shown, the window says which day it shows and which item the editor, which has the focus, edits
+// (a notification, which a screen reader speaks whatever has the focus as the window comes up).
+TEST_F(TodoAccessibility, ShowingSaysTheDayAndTheItem)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::processEvents();
+    auto* spoken = form.findChild<QWidget*>(QStringLiteral("spokenNotice"));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
+    EXPECT_TRUE(spoken->isVisible());
+    EXPECT_EQ(spoken->accessibleName(), "3/14/24: A");
+
+    form.datetime->SetDateTime(EncodeDate(2024, 3, 20));
+    form.RefreshList();
+    form.hide();
+    form.ShowTodo();
+    QApplication::processEvents();
+    EXPECT_EQ(spoken->accessibleName(), "3/20/24, no items");
 }
