@@ -270,12 +270,20 @@ def spoken_results(app, desk):
     the row's description) and a search's miss (a box that takes the focus); Sooner and Later
     (the button's description and a notification: the item and its day), a tick (state change
     either way), each date given by Up (a new value each time), Always on Top (its state, on
-    from the start, then off and on); and a click on the window while a box is open leaves the
-    keyboard in the box."""
+    from the start, then off and on), a notice (a notification, then read again and put away by
+    keys), a date typed with separators (said once, the focus kept), Ctrl+N from the editor (the
+    new item announced); and a click on the window while a box is open leaves the keyboard in the
+    box."""
     day = today()
     tomorrow = day + datetime.timedelta(days=1)
     app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, ""),
                     record("Water plants", tomorrow, "the needle")])
+    # A notice kept on the last way out, told at this start.
+    told = "A copy of the list was kept as todo.txt.bak on the way out."
+    notices = os.path.join(desk.home, ".local", "state", "listamo", "notices")
+    os.makedirs(os.path.dirname(notices), exist_ok=True)
+    with open(notices, "w", encoding="utf-8") as f:
+        f.write(told + "\n")
     app.start()
     window = app.wait_active()
     app.wait_title(window, "To do: todo.txt")
@@ -283,6 +291,20 @@ def spoken_results(app, desk):
     listamo = reader.wait_application("Listamo")
     frame = reader.wait_find(listamo, "filler", "To do: todo.txt")
     day_list = reader.find(frame, "list", "Items of the day")
+
+    # The notice is a notification with its text, showing; F6 takes the keyboard to the notice
+    # line, whose name is the notice, and Escape puts it away, the focus back in the editor.
+    notice = reader.wait_find(frame, "notification", told)
+    check("showing" in reader.states(notice), f"the notice's notification is not showing: {reader.states(notice)}")
+    reader.listen()
+    reader.events.clear()
+    desk.key("F6")
+    wait_until(lambda: (told, 1) in reader.heard("focused"), 5, "the notice line to take the focus")
+    line = reader.find(frame, "label", told)
+    desk.key("Escape")
+    wait_until(lambda: "showing" not in reader.states(line), 5, "the notices put away")
+    editor = reader.find(frame, "text", "Description")
+    wait_until(lambda: "focused" in reader.states(editor), 5, "the focus back in the editor")
 
     def rows():
         day_list.clearCache()
@@ -384,6 +406,31 @@ def spoken_results(app, desk):
         time.sleep(0.3)
     # Ticked from the start, as the window starts on top.
     check(said == [True, False, True], f"Always on Top said checked: {said}")
+
+    # A date typed with its separators keeps the focus in the field, and once typing ends the day
+    # typed is said, whole and once.
+    desk.key("Tab")  # the list to the date, on its month
+    wait_until(lambda: "focused" in reader.states(picker), 5, "the date field to take the focus")
+    target = day + datetime.timedelta(days=40)
+    reader.listen()
+    reader.events.clear()
+    desk.type(date_text(target))
+    check("focused" in reader.states(picker), "the date field lost the focus while a date was typed")
+    said_day = f"{date_text(target)}, no items"
+    wait_until(lambda: (said_day, 1) in reader.heard("showing", "notification"), 5, "the typed date said")
+    time.sleep(1)
+    dates_said = [n for n, d in reader.heard("showing", "notification") if d == 1]
+    check(dates_said == [said_day], f"the typed date was said as {dates_said}")
+    check("focused" in reader.states(picker), "the date field lost the focus")
+
+    # Ctrl+N from the editor: the focus stays there, and the new item is announced.
+    desk.key("Tab", "Tab", "Tab")  # the date to Sooner, Later, the editor
+    wait_until(lambda: "focused" in reader.states(editor), 5, "the editor to take the focus")
+    reader.events.clear()
+    desk.key("ctrl+n")
+    added = f"New item added on {date_text(target)}; F2 renames it"
+    wait_until(lambda: (added, 1) in reader.heard("showing", "notification"), 5, "the new item announced")
+    check("focused" in reader.states(editor), "Ctrl+N took the focus from the editor")
 
     # A click on the window while a box is open: the box keeps the keyboard.
     desk.key("F1")
