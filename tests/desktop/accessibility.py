@@ -442,3 +442,41 @@ def spoken_results(app, desk):
     desk.key("Return")
     app.wait_dialog_gone(about)
     desk.window_picture(window, "spoken_results-window.png")
+
+
+@scenario(desktop=AccessibleDesktop)
+def show_key_not_taken(app, desk):
+    """A show key that cannot be taken (here one no keyboard has) is said in the window, once,
+    with the way back that is left, as a notification and on the notice line, and on the error
+    output."""
+    os.makedirs(os.path.dirname(app.settings_file), exist_ok=True)
+    with open(app.settings_file, "w", encoding="utf-8") as f:
+        f.write("[General]\nShow%20Key=Ctrl+Alt+Shift+NoSuchKey\n")
+    app.start()
+    window = app.wait_active()
+    reader = ScreenReader(desk)
+    listamo = reader.wait_application("Listamo")
+    notices = []
+
+    def collect(acc):
+        if acc.getRoleName() == "notification" and "could not be taken" in acc.name:
+            notices.append(acc)
+        for child in reader.children(acc):
+            collect(child)
+
+    def notice_found():
+        listamo.clearCache()
+        notices.clear()
+        collect(listamo)
+        return notices
+
+    wait_until(notice_found, 10, "the notice that the key could not be taken")
+    notice = notices[0]
+    check("showing" in reader.states(notice), "the notice is not showing")
+    check("started again" in notice.name and "tray icon" in notice.name, f"the notice says {notice.name!r}")
+    line = reader.find(listamo, "label", notice.name)
+    check(line is not None and "showing" in reader.states(line), "the notice line does not show it")
+    with open(os.path.join(desk.log_dir, "listamo.log"), errors="replace") as f:
+        log = f.read()
+    check(log.count("could not be taken") == 1, f"the error output says it {log.count('could not be taken')} times")
+    desk.window_picture(window, "show_key_not_taken-window.png")
