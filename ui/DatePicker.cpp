@@ -3,7 +3,9 @@
 #include "DateTimeParts.h"
 #include "Errors.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,6 +42,14 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
     FTypingEnd->setSingleShot(true);
     FTypingEnd->setInterval(kTypingEndMs);
     connect(FTypingEnd, &QTimer::timeout, this, [this] { TakeTyped(); });
+    // The calendar is named by its month, its year and the day chosen in it, which a screen
+    // reader says as the calendar takes the focus (else only "table"), and again as they change.
+    // Named only while it is open: a closed calendar follows the field's date, and a name
+    // changed there would be news of something out of sight.
+    QCalendarWidget* calendar = calendarWidget();
+    connect(calendar, &QCalendarWidget::currentPageChanged, this, [this] { NameCalendar(); });
+    connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { NameCalendar(); });
+    calendar->window()->installEventFilter(this);
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         FValue = CombineDateTime(FromQDate(date), TimeOf(FValue));
         TellValue();
@@ -53,6 +63,28 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
         if (OnChange)
             OnChange();
     });
+}
+
+bool TDatePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched == calendarWidget()->window())
+        NameCalendar();
+    return QDateEdit::eventFilter(watched, event);
+}
+
+void TDatePicker::NameCalendar()
+{
+    QCalendarWidget* calendar = calendarWidget();
+    if (!calendar->isVisible())
+        return;
+    const QString name = QStringLiteral("Calendar, %1 %2, chosen %3")
+                             .arg(locale().standaloneMonthName(calendar->monthShown()))
+                             .arg(calendar->yearShown())
+                             .arg(locale().toString(calendar->selectedDate(), displayFormat()));
+    calendar->setAccessibleName(name);
+    // The table of days is what takes the focus.
+    for (QAbstractItemView* days : calendar->findChildren<QAbstractItemView*>())
+        days->setAccessibleName(name);
 }
 
 void TDatePicker::TakeTyped()

@@ -47,6 +47,8 @@ protected:
     // Alt+Down and F4 open the calendar; Escape closes it.
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The calendar's opening.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OpenCalendar();
@@ -55,6 +57,7 @@ private:
     void TakeTyped();
     // A separator typed: on to the next part, if there is one.
     void SelectNextPart();
+    void NameCalendar();
 
     TDateTime FValue = 0;
     QTimer* FTypingEnd = nullptr;

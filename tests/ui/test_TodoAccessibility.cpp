@@ -331,3 +331,34 @@ TEST_F(TodoAccessibility, ShowingSaysTheDayAndTheItem)
     QApplication::processEvents();
     EXPECT_EQ(spoken->accessibleName(), "3/20/24, no items");
 }
+
+// The calendar, opened by a key, takes the focus named by its month, its year and the day chosen
+// (a screen reader would say only "table"), and its name follows a day or a month chosen in it;
+// closed, it changes nothing a screen reader would hear.
+TEST_F(TodoAccessibility, CalendarSaysItsMonthYearAndChosenDay)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.datetime, Qt::Key_F4);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QWidget* days = QApplication::focusWidget();
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, March 2024, chosen 3/14/24");
+    QTest::keyClick(days, Qt::Key_Right);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, March 2024, chosen 3/15/24");
+    QTest::keyClick(days, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_TRUE(Of(days)->text(QAccessible::Name).startsWith("Calendar, April 2024"));
+    QTest::keyClick(days, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Closed, it follows the field's date unheard; opened again, it is named anew.
+    const QString closed = Of(days)->text(QAccessible::Name);
+    form.datetime->SetDateTime(EncodeDate(2024, 6, 1));
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), closed);
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.datetime, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, June 2024, chosen 6/1/24");
+    QTest::keyClick(days, Qt::Key_Escape);
+}
