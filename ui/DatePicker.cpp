@@ -67,7 +67,24 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
 
 bool TDatePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched == calendarWidget()->window())
+    if (watched != calendarWidget()->window())
+        return QDateEdit::eventFilter(watched, event);
+    // Closed, the calendar still follows each date the field takes, and its table of days would
+    // tell a screen reader that a day out of sight took the focus, before the result the user
+    // waits for. Its table hears nothing while it is closed, and catches up as it opens.
+    auto* days = calendarWidget()->findChild<QAbstractItemView*>();
+    if (days != nullptr && days->model() != nullptr && days->selectionModel() != nullptr) {
+        if (event->type() == QEvent::Hide) {
+            days->model()->blockSignals(true);
+            days->selectionModel()->blockSignals(true);
+        } else if (event->type() == QEvent::Show && days->model()->signalsBlocked()) {
+            days->model()->blockSignals(false);
+            days->selectionModel()->blockSignals(false);
+            emit days->model()->layoutChanged();
+            days->setCurrentIndex(days->selectionModel()->currentIndex());
+        }
+    }
+    if (event->type() == QEvent::Show)
         NameCalendar();
     return QDateEdit::eventFilter(watched, event);
 }

@@ -271,7 +271,8 @@ def spoken_results(app, desk):
     (the button's description and a notification: the item and its day), a tick (state change
     either way), each date given by Up (a new value each time), Always on Top (its state, on
     from the start, then off and on), a notice (a notification, then read again and put away by
-    keys), a date typed with separators (said once, the focus kept), Ctrl+N from the editor (the
+    keys), the calendar (its month, year and chosen day; nothing once closed), a date typed with
+    separators (said once, the focus kept), Ctrl+N from the editor (the
     new item announced); and a click on the window while a box is open leaves the keyboard in the
     box."""
     day = today()
@@ -411,6 +412,16 @@ def spoken_results(app, desk):
     # typed is said, whole and once.
     desk.key("Tab")  # the list to the date, on its month
     wait_until(lambda: "focused" in reader.states(picker), 5, "the date field to take the focus")
+    # The calendar takes the focus named by its month, its year and the day chosen; closed, it
+    # says nothing more, so no day of it is heard before the date typed next.
+    reader.listen()
+    reader.events.clear()
+    desk.key("F4")
+    wait_until(lambda: any(n.startswith("Calendar, ") and ", chosen " in n
+                           for n, d in reader.heard("focused", "table") if d == 1), 5,
+               "the calendar named by its month, year and chosen day")
+    desk.key("Escape")
+    wait_until(lambda: "focused" in reader.states(picker), 5, "the date field to take the focus back")
     target = day + datetime.timedelta(days=40)
     reader.listen()
     reader.events.clear()
@@ -421,6 +432,8 @@ def spoken_results(app, desk):
     time.sleep(1)
     dates_said = [n for n, d in reader.heard("showing", "notification") if d == 1]
     check(dates_said == [said_day], f"the typed date was said as {dates_said}")
+    cells = [n for n, d in reader.heard("focused", "table cell") if d == 1]
+    check(not cells, f"the closed calendar's days took the focus: {cells}")
     check("focused" in reader.states(picker), "the date field lost the focus")
 
     # Ctrl+N from the editor: the focus stays there, and the new item is announced.

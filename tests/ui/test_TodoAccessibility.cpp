@@ -1,6 +1,7 @@
 #include "AccessibleFactory.h"
 #include "TodoWindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
@@ -360,5 +361,14 @@ TEST_F(TodoAccessibility, CalendarSaysItsMonthYearAndChosenDay)
     QTest::keyClick(form.datetime, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), days);
     EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, June 2024, chosen 6/1/24");
-    QTest::keyClick(days, Qt::Key_Escape);
+    auto* table = qobject_cast<QAbstractItemView*>(days);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->currentIndex().data().toString(), "1");
+    // Caught up: the keys go on from the day chosen, and Enter takes it.
+    QTest::keyClick(days, Qt::Key_Right);
+    EXPECT_EQ(table->currentIndex().data().toString(), "2");
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, June 2024, chosen 6/2/24");
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(PickedDay(), "6/2/24");
 }
