@@ -49,7 +49,8 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
     QCalendarWidget* calendar = calendarWidget();
     connect(calendar, &QCalendarWidget::currentPageChanged, this, [this] { NameCalendar(); });
     connect(calendar, &QCalendarWidget::selectionChanged, this, [this] { NameCalendar(); });
-    calendar->window()->installEventFilter(this);
+    FCalendarPopup = calendar->window();
+    FCalendarPopup->installEventFilter(this);
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         FValue = CombineDateTime(FromQDate(date), TimeOf(FValue));
         TellValue();
@@ -67,7 +68,7 @@ TDatePicker::TDatePicker(const TDateFormat& format, QWidget* parent)
 
 bool TDatePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != calendarWidget()->window())
+    if (watched != FCalendarPopup)
         return QDateEdit::eventFilter(watched, event);
     // Closed, the calendar still follows each date the field takes, and its table of days would
     // tell a screen reader that a day out of sight took the focus, before the result the user

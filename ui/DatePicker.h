@@ -47,7 +47,7 @@ protected:
     // Alt+Down and F4 open the calendar; Escape closes it.
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    // The calendar's opening.
+    // The calendar's opening and closing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -66,4 +66,5 @@ private:
     // The key being handled steps between the parts: at the first or last part it stays there.
     bool FStepsParts = false;
     bool FTaking = false;
+    QWidget* FCalendarPopup = nullptr;
 };
