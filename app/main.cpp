@@ -6,6 +6,7 @@
 #include "Guard.h"
 #include "LastChanceSave.h"
 #include "LinuxDesktop.h"
+#include "NoticeLine.h"
 #include "PendingNotices.h"
 #include "PortalGlobalKey.h"
 #include "QtFileWatcher.h"
@@ -152,9 +153,14 @@ int runApplication(TLinuxDesktop& desktop, const TStartup& startup)
         std::make_unique<TPortalGlobalKey>(QDBusConnection::sessionBus()), std::make_unique<TX11GlobalKey>());
     showKey.OnPressed = [&frmTray] { Guard([&] { frmTray.trayactionClick(&frmTray); }); };
     const std::string showKeyText = ReadShowKey(QtSettingsStoreFactory());
-    const auto notTaken = [showKeyText] {
-        std::fprintf(
-            stderr, "listamo: the key %s to show the window could not be taken\n", showKeyText.c_str());
+    // Said in the window too (once), with the way back that is left; the notice line also writes
+    // it to the error output.
+    const auto notTaken = [showKeyText, &frmTodo] {
+        frmTodo.FNotice->TellOnce(QStringLiteral("show key"),
+            QStringLiteral("The key %1 to show the window could not be taken. The window comes back when "
+                           "listamo is started again: bind that to a key in your desktop's settings (\"man "
+                           "listamo\" shows how), or use the tray icon.")
+                .arg(QString::fromStdString(showKeyText)));
     };
     showKey.OnRefused = notTaken;
     if (!showKey.Bind(QKeySequence(QString::fromStdString(showKeyText), QKeySequence::PortableText)))

@@ -1,35 +1,17 @@
 #include "SpokenResult.h"
 
+#include "SpokenNotice.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QWidget>
-
-namespace {
-const QLatin1String kNoticeName("spokenNotice");
-
-QAccessibleInterface* NoticeFactory(const QString& /*className*/, QObject* object)
-{
-    if (object != nullptr && object->isWidgetType() && object->objectName() == kNoticeName)
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
-    return nullptr;
-}
-} // namespace
 
 TSpokenResult::TSpokenResult(QWidget& window)
     : QObject(&window)
     , FWindow(window)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(NoticeFactory);
-        return true;
-    }();
-    (void)installed;
-    // A screen reader speaks a notification that appears; it takes no room and no focus.
-    FNotice = new QWidget(&window);
-    FNotice->setObjectName(kNoticeName);
-    FNotice->setGeometry(0, 0, 0, 0);
-    FNotice->hide();
+    FNotice = new TSpokenNotice(&window);
+    FNotice->setObjectName(QStringLiteral("spokenNotice"));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
         if (old != nullptr && old == FControl)
             Restore();
@@ -47,9 +29,7 @@ void TSpokenResult::Say(const QString& text)
         FOwnDescription = control->accessibleDescription();
     }
     // Some screen readers (Orca 43) do not speak a changed description; all speak this.
-    FNotice->hide();
-    FNotice->setAccessibleName(text);
-    FNotice->show();
+    FNotice->Say(text);
     if (control->accessibleDescription() != text) {
         control->setAccessibleDescription(text); // which tells the change
         return;
@@ -59,10 +39,18 @@ void TSpokenResult::Say(const QString& text)
     QAccessible::updateAccessibility(&changed);
 }
 
+void TSpokenResult::SetOwnDescription(QWidget& control, const QString& description)
+{
+    if (&control == FControl)
+        FOwnDescription = description;
+    else
+        control.setAccessibleDescription(description);
+}
+
 void TSpokenResult::Restore()
 {
     // Gone with the focus, so a window shown again does not say it once more.
-    FNotice->hide();
+    FNotice->Silence();
     if (FControl)
         FControl->setAccessibleDescription(FOwnDescription);
     FControl = nullptr;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+class TSpokenNotice;
 
 // Tells a screen reader the result of a command that leaves the focus where it was (Sooner and
 // Later on their button, a date typed in the picker): the text becomes the description of the
@@ -16,6 +17,8 @@ public:
     explicit TSpokenResult(QWidget& window);
 
     void Say(const QString& text);
+    // Gives a control a description of its own, which a result on view keeps until it goes.
+    void SetOwnDescription(QWidget& control, const QString& description);
 
 private:
     void Restore();
@@ -23,5 +26,5 @@ private:
     QWidget& FWindow;
     QPointer<QWidget> FControl;
     QString FOwnDescription;
-    QWidget* FNotice = nullptr;
+    TSpokenNotice* FNotice = nullptr;
 };

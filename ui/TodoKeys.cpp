@@ -2,6 +2,7 @@
 
 #include "DatePicker.h"
 #include "HeaderSections.h"
+#include "NoticeLine.h"
 #include "TodoListBox.h"
 #include "todo.h"
 
@@ -33,6 +34,7 @@ TTodoKeys::TTodoKeys(TfrmTodo& form, std::function<void()> showWindowMenu)
             [&form, text] { form.headerSectionClick(text); });
     }
     bind(&form, Qt::Key_F2, Qt::WindowShortcut, [&form] { form.todoboxDblClick(); });
+    bind(&form, Qt::Key_F6, Qt::WindowShortcut, [&form] { form.FNotice->ReadAgain(); });
     bind(form.todobox, Qt::CTRL | Qt::Key_Up, Qt::WidgetShortcut, [&form] { form.todoboxMoveRow(-1); });
     bind(form.todobox, Qt::CTRL | Qt::Key_Down, Qt::WidgetShortcut, [&form] { form.todoboxMoveRow(+1); });
     bind(&form, Qt::SHIFT | Qt::Key_F10, Qt::WindowShortcut, [this] { OpenFocusMenu(); });

@@ -310,10 +310,13 @@ void TfrmTodo::CreateControls()
     FNotice = new TNoticeLine(this);
     layout->addWidget(FNotice);
 
-    setTabOrder(itemtext, butsooner);
-    setTabOrder(butsooner, datetime);
-    setTabOrder(datetime, todobox);
-    setTabOrder(todobox, butlater);
+    // As the window is laid out, top left to bottom: the list, the date beside it, Sooner and
+    // Later below the date, then the editor under them all.
+    setTabOrder(todobox, datetime);
+    setTabOrder(datetime, butsooner);
+    setTabOrder(butsooner, butlater);
+    setTabOrder(butlater, itemtext);
+    setTabOrder(itemtext, FNotice); // there while it has notices, reached by Ctrl+Tab
 
     popContext = new QMenu(this);
     const auto addMenuItem = [this](int image, const char* caption, QKeySequence shortcut) {
@@ -393,8 +396,9 @@ void TfrmTodo::FormCreate()
         FSystemMenu->addSeparator();
         FAlwaysOnTopItem = FSystemMenu->addAction(QStringLiteral("Always on &Top"));
         FAlwaysOnTopItem->setData(kIdmAlwaysOnTop);
+        // Checkable, so a screen reader hears its state either way.
         FAlwaysOnTopItem->setCheckable(true);
-        FAlwaysOnTopItem->setChecked(false);
+        FAlwaysOnTopItem->setChecked(FStayOnTop);
         connect(FAlwaysOnTopItem, &QAction::triggered, this, [this] {
             // The mark follows the state, which only the command's handling changes.
             FAlwaysOnTopItem->setChecked(FStayOnTop);
@@ -543,13 +547,24 @@ void TfrmTodo::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Each showing starts in the editor, the first stop of the focus order, and takes the
-    // keyboard: the user has just asked for the window.
+    // Each showing starts in the editor, where the day's work is typed, and takes the keyboard:
+    // the user has just asked for the window.
     itemtext->setFocus(Qt::ActiveWindowFocusReason);
     activateWindow();
     KeepOnScreen();
     // Items kept in two versions are on view in the notice line now.
     FUnseenConflicts.clear();
+    // A screen reader hears where the window opens: the day, and the item the editor edits.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Guard([&] {
+                const int row = todobox->SelectedRow();
+                FSpokenResult->Say(
+                    row >= 0 ? QStringLiteral("%1: %2").arg(DayHeard(), todobox->RowText(row)) : DayHeard());
+            });
+        },
+        Qt::QueuedConnection);
     // An automatic save failed while the window was hidden: told now, once.
     if (!FUnshownSaveError.empty())
         QMetaObject::invokeMethod(
@@ -673,6 +688,7 @@ void TfrmTodo::RefreshList()
         todobox->AddRow(ToQString(item.Subject, FEncoding), item.ID, item.Completed);
     }
     todobox->SetDayText(ToQString(FDates.Format(datetime->DateTime())));
+    TellEmptyDay();
     todobox->show();
     if (hadFocus)
         todobox->setFocus();
@@ -754,7 +770,12 @@ void TfrmTodo::todoboxCheckClick(int row)
 
 void TfrmTodo::datetimeChange()
 {
-    Guard([&] { RefreshList(); });
+    Guard([&] {
+        RefreshList();
+        // A typed date is heard whole once typing ends, as Sooner's and Later's days are.
+        if (datetime->Typed())
+            FSpokenResult->Say(DayHeard());
+    });
 }
 
 void TfrmTodo::butsoonerClick()
@@ -792,7 +813,7 @@ void TfrmTodo::MoveDays(int step)
     }
     datetime->SetDateTime(datetime->DateTime() + step);
     RefreshList();
-    FSpokenResult->Say(ToQString(FDates.Format(datetime->DateTime())));
+    FSpokenResult->Say(DayHeard());
 }
 
 void TfrmTodo::SelectItemRow(int32_t id)
@@ -1209,7 +1230,11 @@ void TfrmTodo::CommandAdd()
     item.StartDate = CombineDateTime(DateOf(datetime->DateTime()), TimeOf(FDates.Now()));
     todobox->AddRow(QString::fromLatin1(kNewSubject), item.ID, false);
     todobox->SelectRow(todobox->count() - 1);
+    TellEmptyDay();
     MarkModified();
+    // The focus stays where it was (the editor, say, where the description is typed next).
+    FSpokenResult->Say(QStringLiteral("New item added on %1; F2 renames it")
+                           .arg(ToQString(FDates.Format(datetime->DateTime()))));
 }
 
 void TfrmTodo::CommandDelete()
@@ -1218,6 +1243,7 @@ void TfrmTodo::CommandDelete()
     if (p < 0)
         return;
     const int32_t id = todobox->RowID(p);
+    const QString subject = todobox->RowText(p);
     todobox->RemoveRow(p);
     if (p == todobox->count())
         --p;
@@ -1230,6 +1256,24 @@ void TfrmTodo::CommandDelete()
         MarkModified();
     }
     SetCurrentIndex(-1);
+    TellEmptyDay();
+    FSpokenResult->Say(todobox->count() == 0 ? QStringLiteral("%1 deleted; %2").arg(subject, DayHeard())
+                                             : QStringLiteral("%1 deleted").arg(subject));
+}
+
+QString TfrmTodo::DayHeard() const
+{
+    const QString day = ToQString(FDates.Format(datetime->DateTime()));
+    return todobox->count() == 0 ? QStringLiteral("%1, no items").arg(day) : day;
+}
+
+void TfrmTodo::TellEmptyDay()
+{
+    // An empty list is otherwise read as a bare "list".
+    FSpokenResult->SetOwnDescription(*todobox,
+        todobox->count() == 0
+            ? QStringLiteral("No items on %1").arg(ToQString(FDates.Format(datetime->DateTime())))
+            : QString());
 }
 
 void TfrmTodo::CommandSave()

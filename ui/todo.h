@@ -191,6 +191,11 @@ private:
     std::string FStartFolder;
     void TellMergeConflicts(const TSyncResult& result);
 
+    // The day on view as a screen reader hears it: its date, and that it has no items if so.
+    QString DayHeard() const;
+    // The list tells a screen reader when the day has no items.
+    void TellEmptyDay();
+
     void CommandAdd();
     void CommandDelete();
     void CommandSave();
@@ -204,7 +209,8 @@ private:
     std::unique_ptr<TAppMessageHook> FAppMessageHook;
     THeaderSections* FHeaderSections = nullptr;
     std::unique_ptr<TListSync> FSync;
-    bool FStayOnTop = false;
+    // The window starts in the top band (its flags say so), and the menu shows it from the start.
+    bool FStayOnTop = true;
     TTodoList FItems;
     std::string FLoadPath;
     // How the list's texts are written: as the file was, so bytes nobody edited stay.

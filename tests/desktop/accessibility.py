@@ -269,12 +269,22 @@ def spoken_results(app, desk):
     """What a screen reader hears of each result: a search's item (the focus on its row, its day
     the row's description) and a search's miss (a box that takes the focus); Sooner and Later
     (the button's description and a notification: the item and its day), a tick (state change
-    either way), each date given by Up (a new value each time), Always on Top (its state, off
-    and on); and a click on the window while a box is open leaves the keyboard in the box."""
+    either way), each date given by Up (a new value each time), Always on Top (its state, on
+    from the start, then off and on), a notice (a notification, then read again and put away by
+    keys), the calendar (its month, year and chosen day; nothing once closed), a date typed with
+    separators (said once, the focus kept), Ctrl+N from the editor (the
+    new item announced); and a click on the window while a box is open leaves the keyboard in the
+    box."""
     day = today()
     tomorrow = day + datetime.timedelta(days=1)
     app.write_list([record("Call Anna", day, "about Sunday"), record("Pay rent", day, ""),
                     record("Water plants", tomorrow, "the needle")])
+    # A notice kept on the last way out, told at this start.
+    told = "A copy of the list was kept as todo.txt.bak on the way out."
+    notices = os.path.join(desk.home, ".local", "state", "listamo", "notices")
+    os.makedirs(os.path.dirname(notices), exist_ok=True)
+    with open(notices, "w", encoding="utf-8") as f:
+        f.write(told + "\n")
     app.start()
     window = app.wait_active()
     app.wait_title(window, "To do: todo.txt")
@@ -282,6 +292,20 @@ def spoken_results(app, desk):
     listamo = reader.wait_application("Listamo")
     frame = reader.wait_find(listamo, "filler", "To do: todo.txt")
     day_list = reader.find(frame, "list", "Items of the day")
+
+    # The notice is a notification with its text, showing; F6 takes the keyboard to the notice
+    # line, whose name is the notice, and Escape puts it away, the focus back in the editor.
+    notice = reader.wait_find(frame, "notification", told)
+    check("showing" in reader.states(notice), f"the notice's notification is not showing: {reader.states(notice)}")
+    reader.listen()
+    reader.events.clear()
+    desk.key("F6")
+    wait_until(lambda: (told, 1) in reader.heard("focused"), 5, "the notice line to take the focus")
+    line = reader.find(frame, "label", told)
+    desk.key("Escape")
+    wait_until(lambda: "showing" not in reader.states(line), 5, "the notices put away")
+    editor = reader.find(frame, "text", "Description")
+    wait_until(lambda: "focused" in reader.states(editor), 5, "the focus back in the editor")
 
     def rows():
         day_list.clearCache()
@@ -324,7 +348,7 @@ def spoken_results(app, desk):
     reader.events.clear()
     later = reader.find(frame, "push button", "Later")
     sooner = reader.find(frame, "push button", "Sooner")
-    desk.key("ctrl+Tab")  # the list to Later
+    desk.key("Tab", "Tab", "Tab")  # the list to the date, Sooner, Later
     wait_until(lambda: "focused" in reader.states(later), 5, "Later to take the focus")
     desk.key("space")
     after = date_text(tomorrow + datetime.timedelta(days=1))
@@ -332,7 +356,7 @@ def spoken_results(app, desk):
                5, "Later's result")
     wait_until(lambda: (f"Water plants moved to {after}", 1) in reader.heard("showing", "notification"),
                5, "Later's result as a notification")
-    desk.key("shift+Tab", "shift+Tab", "shift+Tab")  # Later, list, date, Sooner
+    desk.key("shift+Tab")  # Later back to Sooner
     wait_until(lambda: "focused" in reader.states(sooner), 5, "Sooner to take the focus")
     desk.key("space")
     wait_until(lambda: ("Sooner", f"Water plants moved to {date_text(tomorrow)}")
@@ -341,7 +365,7 @@ def spoken_results(app, desk):
                in reader.heard("showing", "notification"), 5, "Sooner's result as a notification")
 
     # A tick by Space: a state change either way, on the row that is current.
-    desk.key("Tab", "Tab")  # Sooner, date, list
+    desk.key("shift+Tab", "shift+Tab")  # Sooner back to the date, the list
     reader.events.clear()
     desk.key("space")
     wait_until(lambda: ("Water plants", 1) in reader.heard("checked"), 5, "the tick")
@@ -356,7 +380,7 @@ def spoken_results(app, desk):
                "the tick taken back as a notification")
 
     # Each step of the date field's month is a new value (Up and Down stop at the year's ends).
-    desk.key("shift+Tab")  # the list to the date, on its month
+    desk.key("Tab")  # the list to the date, on its month
     picker = reader.find(frame, "spin button")
     step = "Down" if tomorrow.month > 2 else "Up"
     values = []
@@ -368,7 +392,7 @@ def spoken_results(app, desk):
     check(len(set(values)) == 2, f"the date field's values after two steps are {values}")
 
     # Always on Top, a checkable item, spoken off and on: its state read, chosen, read again.
-    desk.key("Tab")  # the date to the list, where the Menu key opens the window's menu
+    desk.key("shift+Tab")  # the date back to the list, where the Menu key opens the window's menu
     said = []
     for _ in range(3):
         reader.listen()
@@ -381,7 +405,45 @@ def spoken_results(app, desk):
         said.append("checked" in [st for n, st in reader.focused_items if n == "Always on Top"][-1])
         desk.key("Return")
         time.sleep(0.3)
-    check(said[1] == (not said[0]) and said[2] == said[0], f"Always on Top said checked: {said}")
+    # Ticked from the start, as the window starts on top.
+    check(said == [True, False, True], f"Always on Top said checked: {said}")
+
+    # A date typed with its separators keeps the focus in the field, and once typing ends the day
+    # typed is said, whole and once.
+    desk.key("Tab")  # the list to the date, on its month
+    wait_until(lambda: "focused" in reader.states(picker), 5, "the date field to take the focus")
+    # The calendar takes the focus named by its month, its year and the day chosen; closed, it
+    # says nothing more, so no day of it is heard before the date typed next.
+    reader.listen()
+    reader.events.clear()
+    desk.key("F4")
+    wait_until(lambda: any(n.startswith("Calendar, ") and ", chosen " in n
+                           for n, d in reader.heard("focused", "table") if d == 1), 5,
+               "the calendar named by its month, year and chosen day")
+    desk.key("Escape")
+    wait_until(lambda: "focused" in reader.states(picker), 5, "the date field to take the focus back")
+    target = day + datetime.timedelta(days=40)
+    reader.listen()
+    reader.events.clear()
+    desk.type(date_text(target))
+    check("focused" in reader.states(picker), "the date field lost the focus while a date was typed")
+    said_day = f"{date_text(target)}, no items"
+    wait_until(lambda: (said_day, 1) in reader.heard("showing", "notification"), 5, "the typed date said")
+    time.sleep(1)
+    dates_said = [n for n, d in reader.heard("showing", "notification") if d == 1]
+    check(dates_said == [said_day], f"the typed date was said as {dates_said}")
+    cells = [n for n, d in reader.heard("focused", "table cell") if d == 1]
+    check(not cells, f"the closed calendar's days took the focus: {cells}")
+    check("focused" in reader.states(picker), "the date field lost the focus")
+
+    # Ctrl+N from the editor: the focus stays there, and the new item is announced.
+    desk.key("Tab", "Tab", "Tab")  # the date to Sooner, Later, the editor
+    wait_until(lambda: "focused" in reader.states(editor), 5, "the editor to take the focus")
+    reader.events.clear()
+    desk.key("ctrl+n")
+    added = f"New item added on {date_text(target)}; F2 renames it"
+    wait_until(lambda: (added, 1) in reader.heard("showing", "notification"), 5, "the new item announced")
+    check("focused" in reader.states(editor), "Ctrl+N took the focus from the editor")
 
     # A click on the window while a box is open: the box keeps the keyboard.
     desk.key("F1")
@@ -393,3 +455,41 @@ def spoken_results(app, desk):
     desk.key("Return")
     app.wait_dialog_gone(about)
     desk.window_picture(window, "spoken_results-window.png")
+
+
+@scenario(desktop=AccessibleDesktop)
+def show_key_not_taken(app, desk):
+    """A show key that cannot be taken (here one no keyboard has) is said in the window, once,
+    with the way back that is left, as a notification and on the notice line, and on the error
+    output."""
+    os.makedirs(os.path.dirname(app.settings_file), exist_ok=True)
+    with open(app.settings_file, "w", encoding="utf-8") as f:
+        f.write("[General]\nShow%20Key=Ctrl+Alt+Shift+NoSuchKey\n")
+    app.start()
+    window = app.wait_active()
+    reader = ScreenReader(desk)
+    listamo = reader.wait_application("Listamo")
+    notices = []
+
+    def collect(acc):
+        if acc.getRoleName() == "notification" and "could not be taken" in acc.name:
+            notices.append(acc)
+        for child in reader.children(acc):
+            collect(child)
+
+    def notice_found():
+        listamo.clearCache()
+        notices.clear()
+        collect(listamo)
+        return notices
+
+    wait_until(notice_found, 10, "the notice that the key could not be taken")
+    notice = notices[0]
+    check("showing" in reader.states(notice), "the notice is not showing")
+    check("started again" in notice.name and "tray icon" in notice.name, f"the notice says {notice.name!r}")
+    line = reader.find(listamo, "label", notice.name)
+    check(line is not None and "showing" in reader.states(line), "the notice line does not show it")
+    with open(os.path.join(desk.log_dir, "listamo.log"), errors="replace") as f:
+        log = f.read()
+    check(log.count("could not be taken") == 1, f"the error output says it {log.count('could not be taken')} times")
+    desk.window_picture(window, "show_key_not_taken-window.png")

@@ -217,16 +217,16 @@ def always_on_top(app, desk):
         check((now.x, now.y) == (place.x, place.y),
               f"the window moved from {place.x},{place.y} to {now.x},{now.y}")
 
+    checked = open_menu()  # on top from the start, and ticked
+    choose_always_on_top(False)  # the first use takes it out of the top band
     unchecked = open_menu()
-    choose_always_on_top(True)  # the first use only sets the check mark
-    checked = open_menu()
     marked = unchecked.differing_columns(checked)
-    check(marked, "the menu looks the same with Always on Top on")
+    check(marked, "the menu looks the same with Always on Top off")
     check(max(marked) < checked.width // 3, "the menu changed elsewhere than in its check column")
-    choose_always_on_top(False)
-    check(open_menu().differing_columns(unchecked) == set(), "the check mark did not go")
     choose_always_on_top(True)
     check(open_menu().differing_columns(checked) == set(), "the check mark did not come back")
+    choose_always_on_top(False)
+    check(open_menu().differing_columns(unchecked) == set(), "the check mark did not go")
     desk.key("Escape")
     wait_until(lambda: not desk.popups(), 5, "the menu to close")
 

@@ -169,7 +169,7 @@ def real_drag(app, desk):
 
 @scenario
 def on_top_keeps_off_taskbar(app, desk):
-    """Switching Always on Top on, off and on keeps the window off the taskbar while the tray
+    """Switching Always on Top off, on and off keeps the window off the taskbar while the tray
     icon shows."""
     app.start()
     app.wait_tray_icon()
@@ -181,7 +181,7 @@ def on_top_keeps_off_taskbar(app, desk):
         now = app.todo_window()  # looked up afresh, in case the window is made anew
         return desk.net_wm_state(now) if now else set()
 
-    for above in (True, False, True):
+    for above in (False, True, False):
         app.open_window_menu()
         desk.key("t")
         wait_until(lambda: not desk.popups(), 5, "the menu to close")
@@ -213,7 +213,7 @@ def scale_two(app, desk):
 @scenario
 def keyboard_only(app, desk):
     """Every command by its key, as a person without a mouse works: add and rename items, describe
-    one, move it up, tick it, delete another, switch Always on Top off through the window's menu,
+    one, move it up, tick it, delete another, switch Always on Top off and on through the window's menu,
     leave the editor, search, open About and save under a new name; the file holds what the keys did."""
     day = today()
     yesterday = day - datetime.timedelta(days=1)
@@ -235,8 +235,8 @@ def keyboard_only(app, desk):
     desk.key("ctrl+a")
     desk.type("Two litres")
 
-    # Out of the editor backwards to Later, then back once more to the list.
-    desk.key("ctrl+shift+Tab", "shift+Tab")
+    # Out of the editor on to the list, the first control (the editor is the last).
+    desk.key("ctrl+Tab")
     desk.key("ctrl+Up")  # "Buy milk" above "A", still selected
     desk.key("space")  # ticks it
     desk.key("Down", "Delete")  # selects "A" and deletes it
@@ -248,14 +248,14 @@ def keyboard_only(app, desk):
     back_to_the_window("the second Rewrite")
     desk.window_picture(window, "keyboard_only-list.png")
 
-    # The window's menu from the list, by either key: Always on Top on (the window is in the top
-    # band already), then off.
+    # The window's menu from the list, by either key: Always on Top off (the window starts in the
+    # top band), then on.
     def in_top_band():
         now = app.todo_window()
         return now is not None and "_NET_WM_STATE_ABOVE" in desk.net_wm_state(now)
 
     wait_until(in_top_band, 5, "the window to start in the top band")
-    for key, choose, above in (("Menu", "Return", True), ("shift+F10", "t", False)):
+    for key, choose, above in (("Menu", "Return", False), ("shift+F10", "t", True)):
         desk.key(key)
         app.wait_popup(f"the window's menu after {key}")
         desk.key(choose)  # the menu starts on Always on Top, whose own key is T
@@ -264,11 +264,12 @@ def keyboard_only(app, desk):
                    f"_NET_WM_STATE_ABOVE {'set' if above else 'cleared'} after {key}")
     back_to_the_window("the window's menu")
 
-    # From the list on to the editor, where Enter is a line break; Ctrl+Tab leaves it for Sooner,
-    # whose Space moves "Call Bob" a day back.
-    desk.key("Tab", "Tab", "ctrl+End", "Return")
+    # From the list on past the date, Sooner and Later to the editor, where Enter is a line break;
+    # Ctrl+Shift+Tab leaves it back for Later, Shift+Tab for Sooner, whose Space moves "Call Bob"
+    # a day back.
+    desk.key("Tab", "Tab", "Tab", "Tab", "ctrl+End", "Return")
     desk.type("soon")
-    desk.key("ctrl+Tab", "space")
+    desk.key("ctrl+shift+Tab", "shift+Tab", "space")
     app.wait_rows(window, 1)
 
     desk.key("ctrl+f")
@@ -292,24 +293,24 @@ def keyboard_only(app, desk):
 
 @scenario
 def keyboard_way_back(app, desk):
-    """Without a mouse: Tab from the date field goes on to the list (whose Space then ticks A); the
-    window, closed, comes back with the keyboard by the desktop-wide key (Ctrl+Alt+Shift+L, an X
-    key grab here); Exit from the window's own menu ends the program, saved as the tray's Exit
+    """Without a mouse: Shift+Tab from the date field goes back to the list (whose Space then ticks
+    A); the window, closed, comes back with the keyboard by the desktop-wide key (Ctrl+Alt+Shift+L,
+    an X key grab here); Exit from the window's own menu ends the program, saved as the tray's Exit
     saves."""
     day = today()
     app.write_list([record("A", day, "a")])
     proc = app.start()
     window = app.wait_active()
     app.wait_rows(window, 1)
-    desk.key("ctrl+Tab", "Tab")  # the editor to Sooner, Sooner to the date field
-    desk.key("Tab", "space")  # on to the list, where Space ticks A
+    desk.key("ctrl+shift+Tab", "shift+Tab", "shift+Tab")  # the editor back to Later, Sooner, the date
+    desk.key("shift+Tab", "space")  # on to the list, where Space ticks A
     app.close_window(window)
     app.wait_hidden()
 
     desk.key("ctrl+alt+shift+l")
     window = app.wait_active()
     app.wait_rows(window, 1)
-    desk.key("ctrl+Tab", "Tab", "Tab")  # the editor to Sooner, the date field, the list
+    desk.key("ctrl+Tab")  # the editor, the last control, on to the list, the first
     desk.key("shift+F10")
     app.wait_popup("the window's menu")
     desk.window_picture(window, "keyboard_way_back-window.png")

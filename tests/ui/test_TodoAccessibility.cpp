@@ -1,6 +1,7 @@
 #include "AccessibleFactory.h"
 #include "TodoWindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
@@ -225,7 +226,54 @@ TEST_F(TodoAccessibility, SoonerAndLaterTellWhereTheItemWent)
     form.datetime->SetDateTime(EncodeDate(2024, 4, 1));
     form.RefreshList();
     QTest::keyClick(form.butsooner, Qt::Key_Space);
-    EXPECT_EQ(Of(form.butsooner)->text(QAccessible::Description), "3/31/24");
+    EXPECT_EQ(Of(form.butsooner)->text(QAccessible::Description), "3/31/24, no items");
+}
+
+// Commands that leave the focus where it was say what they did: Ctrl+N, from any control, that a
+// new item is there and how to name it; Delete which item went, and when the day is left empty,
+// that too. An empty list says it holds no items, where it would be read as a bare list.
+TEST_F(TodoAccessibility, AddAndDeleteAreHeardAndAnEmptyDaySaysSo)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* spoken = form.findChild<QWidget*>(QStringLiteral("spokenNotice"));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "");
+    const QString added = QStringLiteral("New item added on 3/14/24; F2 renames it");
+    for (QWidget* control :
+        std::vector<QWidget*> { form.itemtext, form.datetime, form.butsooner, form.butlater, form.todobox }) {
+        SCOPED_TRACE(control->metaObject()->className());
+        control->setFocus(Qt::TabFocusReason);
+        const int before = form.todobox->count();
+        QTest::keyClick(control, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(form.todobox->count(), before + 1);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        EXPECT_EQ(Of(control)->text(QAccessible::Description), added);
+        EXPECT_TRUE(spoken->isVisible());
+        EXPECT_EQ(spoken->accessibleName(), added);
+    }
+
+    // Down to one row, deleted: its name, then the day left empty.
+    form.todobox->setFocus();
+    while (form.todobox->count() > 1) {
+        form.todobox->SelectRow(0);
+        const QString subject = form.todobox->RowText(0);
+        QTest::keyClick(form.todobox, Qt::Key_Delete);
+        EXPECT_EQ(spoken->accessibleName(), subject + " deleted");
+    }
+    form.todobox->SelectRow(0);
+    QTest::keyClick(form.todobox, Qt::Key_Delete);
+    EXPECT_EQ(spoken->accessibleName(), "<<new>> deleted; 3/14/24, no items");
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "<<new>> deleted; 3/14/24, no items");
+    form.itemtext->setFocus(); // the result goes with the focus, the list's own description stays
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "No items on 3/14/24");
+
+    // Another day, empty or not.
+    form.datetime->SetDateTime(EncodeDate(2024, 3, 20));
+    form.RefreshList();
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "No items on 3/20/24");
+    form.headerSectionClick("Add");
+    EXPECT_EQ(Of(form.todobox)->text(QAccessible::Description), "");
 }
 
 // Each date the user gives the picker is a new value, so a screen reader speaks every one.
@@ -262,4 +310,65 @@ TEST_F(TodoAccessibility, AlwaysOnTopIsCheckable)
         EXPECT_TRUE(item->state().checkable);
         EXPECT_EQ(item->state().checked, on);
     }
+}
+
+// Shown, the window says which day it shows and which item the editor, which has the focus, edits
+// (a notification, which a screen reader speaks whatever has the focus as the window comes up).
+TEST_F(TodoAccessibility, ShowingSaysTheDayAndTheItem)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QApplication::processEvents();
+    auto* spoken = form.findChild<QWidget*>(QStringLiteral("spokenNotice"));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
+    EXPECT_TRUE(spoken->isVisible());
+    EXPECT_EQ(spoken->accessibleName(), "3/14/24: A");
+
+    form.datetime->SetDateTime(EncodeDate(2024, 3, 20));
+    form.RefreshList();
+    form.hide();
+    form.ShowTodo();
+    QApplication::processEvents();
+    EXPECT_EQ(spoken->accessibleName(), "3/20/24, no items");
+}
+
+// The calendar, opened by a key, takes the focus named by its month, its year and the day chosen
+// (a screen reader would say only "table"), and its name follows a day or a month chosen in it;
+// closed, it changes nothing a screen reader would hear.
+TEST_F(TodoAccessibility, CalendarSaysItsMonthYearAndChosenDay)
+{
+    TfrmTodo& form = Make(kThreeRows);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.datetime, Qt::Key_F4);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QWidget* days = QApplication::focusWidget();
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, March 2024, chosen 3/14/24");
+    QTest::keyClick(days, Qt::Key_Right);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, March 2024, chosen 3/15/24");
+    QTest::keyClick(days, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_TRUE(Of(days)->text(QAccessible::Name).startsWith("Calendar, April 2024"));
+    QTest::keyClick(days, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Closed, it follows the field's date unheard; opened again, it is named anew.
+    const QString closed = Of(days)->text(QAccessible::Name);
+    form.datetime->SetDateTime(EncodeDate(2024, 6, 1));
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), closed);
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form.datetime, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), days);
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, June 2024, chosen 6/1/24");
+    auto* table = qobject_cast<QAbstractItemView*>(days);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->currentIndex().data().toString(), "1");
+    // Caught up: the keys go on from the day chosen, and Enter takes it.
+    QTest::keyClick(days, Qt::Key_Right);
+    EXPECT_EQ(table->currentIndex().data().toString(), "2");
+    EXPECT_EQ(Of(days)->text(QAccessible::Name), "Calendar, June 2024, chosen 6/2/24");
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(PickedDay(), "6/2/24");
 }

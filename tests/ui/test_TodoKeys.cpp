@@ -1,4 +1,5 @@
 #include "AboutForm.h"
+#include "DateTimeParts.h"
 #include "HeaderSections.h"
 #include "StrParser.h"
 #include "TodoWindowFixture.h"
@@ -8,6 +9,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolTip>
 #include <filesystem>
@@ -357,7 +359,7 @@ TEST_F(TodoKeys, CtrlTabMovesTheFocusAlsoOutOfTheEditorWhichKeepsTab)
         QWidget* Next;
     };
     const std::vector<TCase> cases = {
-        { "Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, form.butsooner },
+        { "Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, form.todobox },
         // X gives Shift+Tab as Backtab, with Shift still held.
         { "Ctrl+Shift+Tab as X gives it", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
             form.butlater },
@@ -378,7 +380,7 @@ TEST_F(TodoKeys, CtrlTabMovesTheFocusAlsoOutOfTheEditorWhichKeepsTab)
     // Ctrl+Tab goes round the window's controls from each of them, in the focus order, and
     // never stops on the toolbar; Ctrl+Shift+Tab goes round the other way.
     const std::vector<QWidget*> order
-        = { form.itemtext, form.butsooner, form.datetime, form.todobox, form.butlater };
+        = { form.todobox, form.datetime, form.butsooner, form.butlater, form.itemtext };
     for (size_t i = 0; i < order.size(); ++i) {
         for (bool back : { false, true }) {
             SCOPED_TRACE(std::string(order[i]->metaObject()->className()) + (back ? " back" : ""));
@@ -395,6 +397,32 @@ TEST_F(TodoKeys, CtrlTabMovesTheFocusAlsoOutOfTheEditorWhichKeepsTab)
     EXPECT_EQ(PickedDay(), "3/14/24");
 }
 
+// Tab follows the window's layout: the list, the date beside it, Sooner and Later below the date,
+// then the editor under them all; Shift+Tab goes back the same way. The toolbar takes no focus.
+TEST_F(TodoKeys, TabFollowsTheWindowsLayout)
+{
+    TfrmTodo& form = Make(kThreeToday);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const std::vector<QWidget*> order
+        = { form.todobox, form.datetime, form.butsooner, form.butlater, form.itemtext };
+    const auto focus = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w != nullptr && w->focusProxy() != nullptr ? w->focusProxy() : w;
+    };
+    form.todobox->setFocus(Qt::TabFocusReason);
+    for (size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focus(), order[i]) << "Tab number " << i;
+    }
+    form.butlater->setFocus(Qt::TabFocusReason);
+    for (size_t i = 3; i-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focus(), order[i]) << "Shift+Tab to " << i;
+    }
+    EXPECT_EQ(form.header->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Subjects(), (TRows { "A", "X", "B", "C" }));
+}
+
 // In the date field Tab and Shift+Tab go to the next and previous control and Left and Right
 // through its parts; reached either way it starts on its first part, so Up changes the day.
 // Alt+Down and F4 open the calendar and Escape closes it, the date unchanged.
@@ -404,8 +432,8 @@ TEST_F(TodoKeys, DateFieldKeysMoveOnAndOpenTheCalendar)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.datetime->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form.datetime, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.todobox);
-    QTest::keyClick(form.todobox, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.butsooner);
+    QTest::keyClick(form.butsooner, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), form.datetime);
     EXPECT_EQ(form.datetime->currentSection(), QDateTimeEdit::MonthSection); // m/d/yy starts with the month
     // Right moves the caret, the part following it: past the month's digit to the day.
@@ -420,7 +448,7 @@ TEST_F(TodoKeys, DateFieldKeysMoveOnAndOpenTheCalendar)
         QTest::keyClick(form.datetime, Qt::Key_Left);
     EXPECT_EQ(form.datetime->currentSection(), QDateTimeEdit::MonthSection);
     QTest::keyClick(form.datetime, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), form.butsooner);
+    EXPECT_EQ(QApplication::focusWidget(), form.todobox);
 
     for (auto [key, modifiers] :
         { std::pair { Qt::Key_Down, Qt::AltModifier }, { Qt::Key_F4, Qt::NoModifier } }) {
@@ -435,6 +463,71 @@ TEST_F(TodoKeys, DateFieldKeysMoveOnAndOpenTheCalendar)
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(PickedDay(), "3/15/24");
     }
+}
+
+// A date typed as people type it, with the separators of the locale's format: every key stays in
+// the field, a separator moves on to the next part (or passes over one that a filled part moved
+// to already), and once typing ends the field, the view and the spoken text are that one day,
+// reached in one change, not one per digit.
+TEST_F(TodoKeys, DateTypedWithSeparatorsStaysInTheFieldAndEndsOnTheTypedDay)
+{
+    struct TCase {
+        const char* Format;
+        char Separator;
+        const char* Typed;
+        int Year, Month, Day;
+        const char* Said;
+    };
+    const TCase cases[] = {
+        { "m/d/yy", '/', "12/20/26", 2026, 12, 20, "12/20/26" },
+        { "m/d/yy", '/', "1/5/26", 2026, 1, 5, "1/5/26" }, // parts that need their separator
+        { "dd/mm/yy", '.', "20.12.26", 2026, 12, 20, "20.12.26" },
+        { "yyyy/mm/dd", '/', "2026/12/20", 2026, 12, 20, "2026/12/20" },
+        { "dd/mm/yyyy", '-', "05-01-2026", 2026, 1, 5, "05-01-2026" },
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        Form.reset();
+        DateFormat = TDateFormat { c.Format, c.Separator };
+        // The list holds an item on the day typed, written in the same format.
+        std::filesystem::remove(ListPath);
+        TfrmTodo& form = Make(ListFile({ { "A", c.Said, "a", "" } }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(Rows().empty());
+        QSignalSpy changes(form.datetime, &QDateEdit::dateChanged);
+        form.datetime->setFocus(Qt::TabFocusReason);
+        for (const char key : std::string(c.Typed)) {
+            QTest::keyClick(form.datetime, key);
+            ASSERT_EQ(QApplication::focusWidget(), form.datetime) << "after " << key;
+        }
+        // The typing ends with a pause.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 5 * TDatePicker::kTypingEndMs));
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(DateOf(form.datetime->DateTime()), EncodeDate(c.Year, c.Month, c.Day));
+        EXPECT_EQ(form.datetime->text(), c.Said);
+        EXPECT_EQ(Rows(), (TRows { "A" }));
+        EXPECT_EQ(QApplication::focusWidget(), form.datetime);
+        EXPECT_EQ(form.datetime->accessibleDescription(), c.Said);
+        auto* spoken = form.findChild<QWidget*>(QStringLiteral("spokenNotice"));
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->accessibleName(), c.Said);
+    }
+
+    // Enter ends the typing at once; the last part's separator, or Ctrl+Right, stays in the field.
+    TfrmTodo& form = *Form;
+    QSignalSpy changes(form.datetime, &QDateEdit::dateChanged);
+    form.todobox->setFocus();
+    form.datetime->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(form.datetime, "05-03-2024-");
+    QTest::keyClick(form.datetime, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.datetime);
+    QTest::keyClick(form.datetime, Qt::Key_Return);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(DateOf(form.datetime->DateTime()), EncodeDate(2024, 3, 5));
+    EXPECT_TRUE(Rows().empty());
+    // Nothing typed: Enter changes nothing.
+    QTest::keyClick(form.datetime, Qt::Key_Return);
+    EXPECT_EQ(changes.size(), 1);
 }
 
 // The window's menu ends with Exit, the tray's way out, so a keyboard that cannot reach the tray
@@ -463,7 +556,8 @@ TEST_F(TodoKeys, TypingInTheNewItemsEditorReplacesItsPlaceholder)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.todobox->setFocus();
     QTest::keyClick(form.todobox, Qt::Key_N, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); // list to Later
+    for (int i = 0; i < 3; ++i) // the list to the date, Sooner, Later
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // Later to the editor
     ASSERT_EQ(QApplication::focusWidget(), form.itemtext);
     QTest::keyClicks(form.itemtext, "buy milk");

@@ -1,11 +1,13 @@
 #include "SysCommandEvent.h"
 #include "TodoWindowFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPushButton>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -195,19 +197,66 @@ TEST_F(TodoLifeCycle, SettingsThatCannotBeStoredDoNotStopTheList)
     }
 }
 
-// The notice line takes no room while it has nothing to say, and a click puts its notices away.
+// The notice line takes no room while it has nothing to say, and one line however many notices it
+// holds, so the editor and every control keep their room even in the smallest window. Each notice
+// is spoken as it comes, as a notification. F6 brings the keyboard to the line (so does Ctrl+Tab
+// from the editor), where a screen reader reads them all; Escape puts them away and the focus
+// goes back where it was; so does a click. F6 with nothing to tell says so.
 TEST_F(TodoLifeCycle, TheNoticeLineShowsOnlyWhenThereIsSomethingToTell)
 {
     TfrmTodo& form = Make();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.resize(form.minimumSize());
+    QApplication::processEvents();
     const QSize size = form.itemtext->size();
     EXPECT_FALSE(form.FNotice->isVisible());
-    form.FNotice->Tell(QStringLiteral("one"));
-    form.FNotice->Tell(QStringLiteral("two"));
-    form.FNotice->Tell(QStringLiteral("one"));
-    EXPECT_EQ(Notices(), (std::vector<std::string> { "one", "two" }));
-    EXPECT_EQ(form.FNotice->accessibleName(), QStringLiteral("one\ntwo"));
+    auto* spoken = form.findChild<QWidget*>(QStringLiteral("noticeSpoken"));
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(spoken)->role(), QAccessible::Notification);
+
+    const QString longOne = QStringLiteral("A notice about a file far away, ").repeated(8);
+    const QString lines = QStringLiteral("three\nlines\nlong");
+    for (const auto& [notice, said] : std::vector<std::pair<QString, QString>> {
+             { "one", "one" }, { longOne, longOne }, { "one", longOne }, { lines, lines } }) {
+        form.FNotice->Tell(notice);
+        EXPECT_TRUE(spoken->isVisible());
+        EXPECT_EQ(spoken->accessibleName(), said);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Notices(), (std::vector<std::string> { "one", longOne.toStdString(), lines.toStdString() }));
+    EXPECT_EQ(form.FNotice->accessibleName(), QStringList({ "one", longOne, lines }).join('\n'));
+    EXPECT_TRUE(form.FNotice->text().startsWith("3 notices, the last: three lines long"));
+    EXPECT_LT(form.FNotice->height(), 2 * form.FNotice->fontMetrics().lineSpacing());
+    EXPECT_GE(form.itemtext->height(), form.itemtext->minimumHeight());
+    for (QWidget* control :
+        std::vector<QWidget*> { form.todobox, form.datetime, form.butsooner, form.butlater, form.itemtext }) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const QRect place(control->mapTo(&form, QPoint(0, 0)), control->size());
+        EXPECT_LE(place.bottom(), form.FNotice->y()) << "under the notices";
+        EXPECT_FALSE(control->visibleRegion().isEmpty());
+    }
+
+    form.itemtext->setFocus();
+    QTest::keyClick(form.itemtext, Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), form.FNotice);
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(form.FNotice);
+    EXPECT_TRUE(line->state().focused);
+    EXPECT_EQ(line->text(QAccessible::Name), form.FNotice->accessibleName());
+    QTest::keyClick(form.FNotice, Qt::Key_Escape);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_FALSE(spoken->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
+    QTest::keyClick(form.itemtext, Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
+    EXPECT_TRUE(spoken->isVisible());
+    EXPECT_EQ(spoken->accessibleName(), "No notices");
+
+    form.FNotice->Tell(QStringLiteral("four"));
+    QTest::keyClick(form.itemtext, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.FNotice);
     QTest::mouseClick(form.FNotice, Qt::LeftButton);
     EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(QApplication::focusWidget(), form.itemtext);
     QApplication::processEvents();
     EXPECT_EQ(form.itemtext->size(), size);
 }
@@ -290,9 +339,10 @@ TEST_F(TodoLifeCycle, AlwaysOnTopFollowsItsStateTable)
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.pos(), place);
     };
-    expectState({ false, true, false }); // after creation
+    // The window starts on top, and the menu says so; each choice then switches both.
+    expectState({ true, true, true });
     for (const TState& next :
-        { TState { true, true, true }, TState { false, false, false }, TState { true, true, true } }) {
+        { TState { false, false, false }, TState { true, true, true }, TState { false, false, false } }) {
         form.FAlwaysOnTopItem->trigger();
         EXPECT_EQ(form.FAlwaysOnTopItem->isChecked(), !next.StayOnTop)
             << "changes only when the command is handled";
@@ -307,10 +357,10 @@ TEST_F(TodoLifeCycle, TheHookTogglesOnCommand99OnlyWhateverTheTarget)
     QObject elsewhere;
     QCoreApplication::postEvent(&elsewhere, new TSysCommandEvent(99 | 0x10000));
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(form.StayOnTop());
+    EXPECT_TRUE(form.StayOnTop());
     QCoreApplication::postEvent(&elsewhere, new TSysCommandEvent(99));
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(form.StayOnTop());
+    EXPECT_FALSE(form.StayOnTop());
 }
 
 TEST_F(TodoLifeCycle, RightClickOnTheToolbarOrThePanelBackgroundOpensTheWindowMenu)

@@ -75,9 +75,9 @@ TEST_F(TodoWindowState, EditorIsReadOnlyWhileNoItemIsCurrent)
     form.popContextPopup();
     EXPECT_FALSE(form.popPaste->isEnabled());
 
-    // Tab still leaves the editor for "Sooner", the next stop.
+    // Tab still leaves the editor, the last stop, for the list, the first.
     QTest::keyClick(form.itemtext, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), form.butsooner);
+    EXPECT_EQ(QApplication::focusWidget(), form.todobox);
 
     // Add makes an item current and the editor takes typing again.
     form.headerSectionClick("Add");
@@ -147,7 +147,7 @@ TEST_F(TodoWindowState, AlwaysOnTopChangesTheWindowInPlace)
     QObject counting;
     QObject::connect(
         window, &QWindow::visibleChanged, &counting, [&](bool visible) { hides += visible ? 0 : 1; });
-    for (bool on : { true, false, true, false }) {
+    for (bool on : { false, true, false, true }) { // on from the start
         form.FAlwaysOnTopItem->trigger();
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(form.StayOnTop(), on);
