@@ -34,6 +34,14 @@ _PR_SET_PDEATHSIG = 1
 
 SCENARIOS = {}  # every scenario by name; its `desktop` makes the desktop it runs on
 
+# Every process a scenario starts carries this variable in its environment, and so does whatever
+# those start in turn, directly or on demand (a session bus launched by the program, a service that
+# bus activates, a server): what still runs with it once the scenario is over was left behind.
+RUN_MARKER = "LISTAMO_SCENARIO_RUN"
+RUN_ID = f"{os.getpid()}-{time.time_ns()}"
+# Also what this driver starts with its own environment (a helper command, a library's launcher).
+os.environ[RUN_MARKER] = RUN_ID
+
 
 def scenario(fn=None, *, desktop=None, timeout=None):
     """Registers a scenario, to run on the desktop that `desktop(name, out_dir)` makes: by default
@@ -95,7 +103,7 @@ class Processes:
         try:
             proc = subprocess.Popen(
                 argv,
-                env=env,
+                env=marked(env),
                 cwd=cwd,
                 stdin=subprocess.DEVNULL,
                 stdout=log,
@@ -139,6 +147,47 @@ class Processes:
             self.stop(proc)
 
 
+def marked(env):
+    """An environment for something a scenario starts: `env` with the scenario's run marker."""
+    return dict(os.environ if env is None else env, **{RUN_MARKER: RUN_ID})
+
+
+def left_running():
+    """Processes other than this one that carry this run's marker: (pid, command line)."""
+    marker = f"{RUN_MARKER}={RUN_ID}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue  # ended meanwhile, or a zombie
+        found.append((int(entry), command))
+    return found
+
+
+def end_left_running(timeout=3.0):
+    """Waits for the processes of this run to end, then kills those that did not; returns them.
+    What is stopped at the scenario's end takes a moment to go, so only what outlives the wait counts."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = left_running()
+        if not left or time.monotonic() >= deadline:
+            break
+        time.sleep(0.1)
+    for pid, _ in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return left
+
+
 @dataclass
 class Geometry:
     x: int  # root coordinates of the window's top-left pixel (its client area for a managed window)
@@ -165,6 +214,20 @@ class Image:
     def colours(self):
         """The distinct colours in the picture."""
         return {self.rgb[i : i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def commonest_colour(self):
+        counts = {}
+        for i in range(0, len(self.rgb), 3):
+            pixel = self.rgb[i : i + 3]
+            counts[pixel] = counts.get(pixel, 0) + 1
+        return max(counts, key=counts.get)
+
+    def shape(self):
+        """The places of the pixels that differ from the picture's commonest colour: what is drawn,
+        whatever the colours of it and of the background."""
+        plain = self.commonest_colour()
+        return frozenset((i // 3 % self.width, i // 3 // self.width) for i in range(0, len(self.rgb), 3)
+                         if self.rgb[i : i + 3] != plain)
 
     def save_png(self, path):
         def chunk(kind, data):
@@ -291,6 +354,7 @@ class Desktop(Session):
             "TZ": os.environ.get("TZ", ""),
             "QT_QPA_PLATFORM": "xcb",
             "USER": os.environ.get("USER", "root"),
+            RUN_MARKER: RUN_ID,
         }
         # No session bus: Qt then uses the XEmbed tray protocol that trayer speaks, and nothing
         # reaches the desktop of whoever runs the tests.
