@@ -609,6 +609,28 @@ class Desktop(Session):
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", str(window))
 
+    def modifier_state(self):
+        """The modifiers and locks the X server holds now (its key and button mask, Mod2 for Num Lock)."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        ulong, int_, uint = ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+        x.XQueryPointer.argtypes = [ctypes.c_void_p, ulong, ctypes.POINTER(ulong), ctypes.POINTER(ulong),
+                                    *[ctypes.POINTER(int_)] * 4, ctypes.POINTER(uint)]
+        dpy = x.XOpenDisplay(self.display.encode())
+        check(bool(dpy), f"cannot open {self.display}")
+        try:
+            root, child, mask = ulong(), ulong(), uint()
+            places = [int_() for _ in range(4)]
+            x.XQueryPointer(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(child),
+                            *map(ctypes.byref, places), ctypes.byref(mask))
+            return mask.value
+        finally:
+            x.XCloseDisplay(dpy)
+
     def active_window(self):
         out = self.run("xdotool", "getactivewindow", check_rc=False).decode().strip()
         return int(out) if out.isdigit() else None
