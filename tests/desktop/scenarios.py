@@ -351,7 +351,8 @@ def main():
     # Everything the scenario started, directly or through what it started, has ended with it.
     left = end_left_running()
     if left:
-        print("still running after the scenario (now killed):\n" + "\n".join(f"  {pid}: {command}" for pid, command in left))
+        print("still running after the scenario (now ended):\n"
+              + "\n".join(f"  {pid or '-'}: {command}" for pid, command in left))
         if failed is None:
             failed = Failure(f"{len(left)} process(es) left running: " + "; ".join(c for _, c in left))
     if skipped is not None and failed is None:

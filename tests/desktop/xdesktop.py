@@ -41,6 +41,9 @@ RUN_MARKER = "LISTAMO_SCENARIO_RUN"
 RUN_ID = f"{os.getpid()}-{time.time_ns()}"
 # Also what this driver starts with its own environment (a helper command, a library's launcher).
 os.environ[RUN_MARKER] = RUN_ID
+# The folders of this run's desktops: a file system a leftover process mounted there (a document
+# portal's) outlives it.
+ROOTS = []
 
 
 def scenario(fn=None, *, desktop=None, timeout=None):
@@ -185,7 +188,24 @@ def end_left_running(timeout=3.0):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+    for point in mounted_in_roots():
+        left.append((None, f"a file system mounted on {point}"))
+        subprocess.run(["umount", "-l", point], capture_output=True, timeout=COMMAND_TIMEOUT)
+    for root in ROOTS:
+        shutil.rmtree(root, ignore_errors=True)
     return left
+
+
+def mounted_in_roots():
+    """Mount points inside this run's desktop folders, deepest first."""
+    points = []
+    with open("/proc/self/mountinfo", "rb") as f:
+        for line in f:
+            # The fifth field; octal escapes stand for spaces and the like.
+            point = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]), line.split()[4]).decode()
+            if any(point == root or point.startswith(root + "/") for root in ROOTS):
+                points.append(point)
+    return sorted(points, key=len, reverse=True)
 
 
 @dataclass
@@ -312,6 +332,7 @@ class Desktop(Session):
         os.makedirs(self.screenshot_dir, exist_ok=True)
         self.procs = Processes(self.log_dir)
         self.root = tempfile.mkdtemp(prefix=f"listamo-{name}-")
+        ROOTS.append(self.root)
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
         self.runtime = os.path.join(self.root, "runtime")
