@@ -354,7 +354,7 @@ def main():
         print("still running after the scenario (now ended):\n"
               + "\n".join(f"  {pid or '-'}: {command}" for pid, command in left))
         if failed is None:
-            failed = Failure(f"{len(left)} process(es) left running: " + "; ".join(c for _, c in left))
+            failed = Failure(f"{len(left)} process(es) or mount(s) left behind: " + "; ".join(c for _, c in left))
     if skipped is not None and failed is None:
         print(f"SKIPPED {args.name}: {skipped}")
         return sessions.SKIPPED
