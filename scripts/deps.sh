@@ -1,7 +1,7 @@
 # Installs the Debian packages the build, the program and the tests need, if any is missing.
 # Sourced by scripts/run and scripts/test.
 LISTAMO_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
   qt6-wayland qt6-base-private-dev libwayland-dev wayland-protocols
   libgtest-dev libgmock-dev libbenchmark-dev

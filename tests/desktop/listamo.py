@@ -222,17 +222,29 @@ class Listamo:
     def tick_row(self, window, row):
         self.desk.click(window, *row_centre(row, CHECK_BOX_X))
 
-    def rows_shown(self, window):
-        """How many rows of the day list show something (text, a check box, a highlight)."""
+    def row_bands(self, window):
+        """The day list's six row bands as one picture of the window shows them."""
         g = self.desk.geometry(window)
         shot = self.desk.capture()
-        rows = 0
+        bands = []
         for row in range(6):
             top = g.y + LIST_TOP + 2 + row * ROW_HEIGHT
-            band = shot.crop(g.x + LIST_LEFT + 4, top + 3, LIST_WIDTH - 24, ROW_HEIGHT - 6)
-            if len(band.colours()) > 1:
-                rows += 1
-        return rows
+            bands.append(shot.crop(g.x + LIST_LEFT + 4, top + 3, LIST_WIDTH - 24, ROW_HEIGHT - 6))
+        return bands
+
+    def rows_shown(self, window):
+        """How many rows of the day list show something (text, a check box, a highlight)."""
+        return sum(1 for band in self.row_bands(window) if len(band.colours()) > 1)
+
+    def selected_look(self, window):
+        """What the selected row shows, wherever it is in the list: the places of its text and check
+        box (whatever their colours, which change with the focus); None while no row is selected.
+        The selected row is the one whose background is not the list's own."""
+        bands = self.row_bands(window)
+        backgrounds = [band.commonest_colour() for band in bands]
+        plain = max(set(backgrounds), key=backgrounds.count)
+        chosen = [band for band, colour in zip(bands, backgrounds) if colour != plain and len(band.colours()) > 1]
+        return chosen[0].shape() if len(chosen) == 1 else None
 
     def wait_rows(self, window, expected, timeout=10):
         def settled():

@@ -109,9 +109,22 @@ def add_item(app, window, subject, description):
     """Add, then rename the new item and describe it, as a person does with the keys: the new item
     is the selected one, wherever a merge with another writer's version puts its row (a click on
     the row where it was added would then rename someone else's item)."""
-    row = app.rows_shown(window)
+    # The new row is known by its selection and its content, not by the number of rows: a merge
+    # may bring another writer's item at any moment, and it keeps the selection on its item.
+    shown = {band.shape() for band in app.row_bands(window) if len(band.colours()) > 1}
+
+    def added():
+        look = app.selected_look(window)
+        if look is None or look in shown:
+            return False
+        time.sleep(0.3)  # held, so that a list caught mid-rebuild does not count
+        return app.selected_look(window) == look
+
     app.click_section(window, "Add")
-    app.wait_rows(window, row + 1)
+    try:
+        wait_until(added, 10, "the added row to show selected")
+    except Failure:
+        raise Failure(f"no new row shows selected; the list shows {app.rows_shown(window)} rows") from None
     app.desk.key("F2")
     app.answer_text_box("Rewrite", subject)
     app.type_into_editor(window, description)

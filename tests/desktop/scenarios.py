@@ -26,7 +26,7 @@ import sync_tool  # noqa: F401
 import tray_hosts  # noqa: F401
 import window_handling  # noqa: F401
 from listamo import HEADER, LATER, Listamo, record, today
-from xdesktop import SCENARIOS, Desktop, Failure, check, scenario, wait_until
+from xdesktop import SCENARIOS, Desktop, Failure, check, end_left_running, scenario, wait_until
 
 SCENARIO_TIMEOUT = 110  # seconds; CTest's own limit is above this, so the clean-up always runs
 
@@ -348,6 +348,13 @@ def main():
                 for folder in ("work", "home"):
                     shutil.copytree(os.path.join(desk.root, folder), os.path.join(desk.log_dir, folder),
                                     symlinks=True, dirs_exist_ok=True)
+    # Everything the scenario started, directly or through what it started, has ended with it.
+    left = end_left_running()
+    if left:
+        print("still running after the scenario (now ended):\n"
+              + "\n".join(f"  {pid or '-'}: {command}" for pid, command in left))
+        if failed is None:
+            failed = Failure(f"{len(left)} process(es) or mount(s) left behind: " + "; ".join(c for _, c in left))
     if skipped is not None and failed is None:
         print(f"SKIPPED {args.name}: {skipped}")
         return sessions.SKIPPED

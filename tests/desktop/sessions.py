@@ -14,7 +14,8 @@ import subprocess
 import time
 
 from tray_hosts import WATCHER, SessionBus
-from xdesktop import COMMAND_TIMEOUT, Desktop, Failure, RootMessages, Session, check, scenario, wait_until
+from xdesktop import (COMMAND_TIMEOUT, RUN_ID, RUN_MARKER, Desktop, Failure, RootMessages, Session, check, scenario,
+                      wait_until)
 
 # The user the Wayland session runs as: sway refuses root, and the session bus wants a user that
 # the password database knows.
@@ -179,7 +180,7 @@ class SwayDesktop(Session, SessionBus):
             for f in files:
                 os.chown(os.path.join(folder, f), SESSION_USER, SESSION_USER)
         base = {"PATH": "/usr/bin:/bin", "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
-                "XDG_CONFIG_HOME": self.config, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+                "XDG_CONFIG_HOME": self.config, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", RUN_MARKER: RUN_ID}
         config = os.path.join(self.root, "sway.conf")
         with open(config, "w") as f:
             # Activation requests move the focus, as they do on desktops that trust the token.

@@ -11,6 +11,8 @@ import time
 from listamo import EDITOR, HEADER, LATER, record, row_centre, today
 from xdesktop import check, scenario, wait_until
 
+NUM_LOCK = 1 << 4  # Mod2 in the X server's modifier mask, where Num Lock is on a standard keymap
+
 
 def _below_the_rows(rows):
     return row_centre(rows + 2)
@@ -295,8 +297,8 @@ def keyboard_only(app, desk):
 def keyboard_way_back(app, desk):
     """Without a mouse: Shift+Tab from the date field goes back to the list (whose Space then ticks
     A); the window, closed, comes back with the keyboard by the desktop-wide key (Ctrl+Alt+Shift+L,
-    an X key grab here); Exit from the window's own menu ends the program, saved as the tray's Exit
-    saves."""
+    an X key grab here), with Num Lock on and with it off; Exit from the window's own menu ends the
+    program, saved as the tray's Exit saves."""
     day = today()
     app.write_list([record("A", day, "a")])
     proc = app.start()
@@ -304,6 +306,16 @@ def keyboard_way_back(app, desk):
     app.wait_rows(window, 1)
     desk.key("ctrl+shift+Tab", "shift+Tab", "shift+Tab")  # the editor back to Later, Sooner, the date
     desk.key("shift+Tab", "space")  # on to the list, where Space ticks A
+    app.close_window(window)
+    app.wait_hidden()
+
+    # With Num Lock on, a key press carries its state as one more modifier: the key works alike.
+    desk.key("Num_Lock")
+    check(desk.modifier_state() & NUM_LOCK, "Num Lock did not come on")
+    desk.key("ctrl+alt+shift+l")
+    window = app.wait_active()
+    desk.key("Num_Lock")
+    check(not desk.modifier_state() & NUM_LOCK, "Num Lock did not go off")
     app.close_window(window)
     app.wait_hidden()
 

@@ -34,6 +34,17 @@ _PR_SET_PDEATHSIG = 1
 
 SCENARIOS = {}  # every scenario by name; its `desktop` makes the desktop it runs on
 
+# Every process a scenario starts carries this variable in its environment, and so does whatever
+# those start in turn, directly or on demand (a session bus launched by the program, a service that
+# bus activates, a server): what still runs with it once the scenario is over was left behind.
+RUN_MARKER = "LISTAMO_SCENARIO_RUN"
+RUN_ID = f"{os.getpid()}-{time.time_ns()}"
+# Also what this driver starts with its own environment (a helper command, a library's launcher).
+os.environ[RUN_MARKER] = RUN_ID
+# The folders of this run's desktops: a file system a leftover process mounted there (a document
+# portal's) outlives it.
+ROOTS = []
+
 
 def scenario(fn=None, *, desktop=None, timeout=None):
     """Registers a scenario, to run on the desktop that `desktop(name, out_dir)` makes: by default
@@ -95,7 +106,7 @@ class Processes:
         try:
             proc = subprocess.Popen(
                 argv,
-                env=env,
+                env=marked(env),
                 cwd=cwd,
                 stdin=subprocess.DEVNULL,
                 stdout=log,
@@ -139,6 +150,64 @@ class Processes:
             self.stop(proc)
 
 
+def marked(env):
+    """An environment for something a scenario starts: `env` with the scenario's run marker."""
+    return dict(os.environ if env is None else env, **{RUN_MARKER: RUN_ID})
+
+
+def left_running():
+    """Processes other than this one that carry this run's marker: (pid, command line)."""
+    marker = f"{RUN_MARKER}={RUN_ID}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue  # ended meanwhile, or a zombie
+        found.append((int(entry), command))
+    return found
+
+
+def end_left_running(timeout=3.0):
+    """Waits for the processes of this run to end, then kills those that did not; returns them.
+    What is stopped at the scenario's end takes a moment to go, so only what outlives the wait counts."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = left_running()
+        if not left or time.monotonic() >= deadline:
+            break
+        time.sleep(0.1)
+    for pid, _ in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    for point in mounted_in_roots():
+        left.append((None, f"a file system mounted on {point}"))
+        subprocess.run(["umount", "-l", point], capture_output=True, timeout=COMMAND_TIMEOUT)
+    for root in ROOTS:
+        shutil.rmtree(root, ignore_errors=True)
+    return left
+
+
+def mounted_in_roots():
+    """Mount points inside this run's desktop folders, deepest first."""
+    points = []
+    with open("/proc/self/mountinfo", "rb") as f:
+        for line in f:
+            # The fifth field; octal escapes stand for spaces and the like.
+            point = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]), line.split()[4]).decode()
+            if any(point == root or point.startswith(root + "/") for root in ROOTS):
+                points.append(point)
+    return sorted(points, key=len, reverse=True)
+
+
 @dataclass
 class Geometry:
     x: int  # root coordinates of the window's top-left pixel (its client area for a managed window)
@@ -165,6 +234,20 @@ class Image:
     def colours(self):
         """The distinct colours in the picture."""
         return {self.rgb[i : i + 3] for i in range(0, len(self.rgb), 3)}
+
+    def commonest_colour(self):
+        counts = {}
+        for i in range(0, len(self.rgb), 3):
+            pixel = self.rgb[i : i + 3]
+            counts[pixel] = counts.get(pixel, 0) + 1
+        return max(counts, key=counts.get)
+
+    def shape(self):
+        """The places of the pixels that differ from the picture's commonest colour: what is drawn,
+        whatever the colours of it and of the background."""
+        plain = self.commonest_colour()
+        return frozenset((i // 3 % self.width, i // 3 // self.width) for i in range(0, len(self.rgb), 3)
+                         if self.rgb[i : i + 3] != plain)
 
     def save_png(self, path):
         def chunk(kind, data):
@@ -249,6 +332,7 @@ class Desktop(Session):
         os.makedirs(self.screenshot_dir, exist_ok=True)
         self.procs = Processes(self.log_dir)
         self.root = tempfile.mkdtemp(prefix=f"listamo-{name}-")
+        ROOTS.append(self.root)
         self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
         self.runtime = os.path.join(self.root, "runtime")
@@ -291,6 +375,7 @@ class Desktop(Session):
             "TZ": os.environ.get("TZ", ""),
             "QT_QPA_PLATFORM": "xcb",
             "USER": os.environ.get("USER", "root"),
+            RUN_MARKER: RUN_ID,
         }
         # No session bus: Qt then uses the XEmbed tray protocol that trayer speaks, and nothing
         # reaches the desktop of whoever runs the tests.
@@ -544,6 +629,28 @@ class Desktop(Session):
 
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", str(window))
+
+    def modifier_state(self):
+        """The modifiers and locks the X server holds now (its key and button mask, Mod2 for Num Lock)."""
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        ulong, int_, uint = ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+        x.XQueryPointer.argtypes = [ctypes.c_void_p, ulong, ctypes.POINTER(ulong), ctypes.POINTER(ulong),
+                                    *[ctypes.POINTER(int_)] * 4, ctypes.POINTER(uint)]
+        dpy = x.XOpenDisplay(self.display.encode())
+        check(bool(dpy), f"cannot open {self.display}")
+        try:
+            root, child, mask = ulong(), ulong(), uint()
+            places = [int_() for _ in range(4)]
+            x.XQueryPointer(dpy, x.XDefaultRootWindow(dpy), ctypes.byref(root), ctypes.byref(child),
+                            *map(ctypes.byref, places), ctypes.byref(mask))
+            return mask.value
+        finally:
+            x.XCloseDisplay(dpy)
 
     def active_window(self):
         out = self.run("xdotool", "getactivewindow", check_rc=False).decode().strip()

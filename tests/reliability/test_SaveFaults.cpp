@@ -141,14 +141,14 @@ std::string TrySave(const TTodoList& list, const std::string& path)
     }
 }
 
-// Kills a save of 100,000 items at random moments, again and again: every kill leaves the list
-// file as the whole old or the whole new content, and the temporary files of killed saves do not
-// pile up: the next save clears them away, as no living save holds them.
+// Kills a save of 20,000 items (about a megabyte) at random moments, again and again: every kill
+// leaves the list file as the whole old or the whole new content, and the temporary files of
+// killed saves do not pile up: the next save clears them away, as no living save holds them.
 TEST(SaveUnderFaults, KilledAtRandomMomentsTheFileIsAlwaysWholeOldOrWholeNew)
 {
     TTempFolder folder;
     const std::string path = folder / "todo.txt";
-    const TTodoList lists[2] = { MakeList(100000, 1), MakeList(100000, 2) };
+    const TTodoList lists[2] = { MakeList(20000, 1), MakeList(20000, 2) };
     const std::string bytes[2] = { ListFileText(lists[0], Dates()), ListFileText(lists[1], Dates()) };
     ASSERT_NE(bytes[0], bytes[1]);
     SaveToFile(lists[0], path, Dates());

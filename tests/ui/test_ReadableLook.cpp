@@ -1,6 +1,7 @@
 #include "AboutForm.h"
 #include "DesktopLook.h"
 #include "TodoWindowFixture.h"
+#include "WcagLeastContrast.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,9 +99,7 @@ protected:
         EXPECT_GE(texts.size(), 4u);
         for (const auto& [widget, t] : texts) {
             SCOPED_TRACE(widget->metaObject()->className() + (": " + t.Text.toStdString()));
-            const double least = TDesktopLook::IsLarge(t.Font) ? TDesktopLook::kLeastLargeContrast
-                                                               : TDesktopLook::kLeastContrast;
-            EXPECT_GE(TDesktopLook::ContrastRatio(t.Fore, t.Back), least)
+            EXPECT_GE(TDesktopLook::ContrastRatio(t.Fore, t.Back), WcagLeastContrast(t.Font))
                 << t.Fore.name().toStdString() << " on " << t.Back.name().toStdString();
             EXPECT_LE(QFontMetrics(t.Font).horizontalAdvance(t.Text), t.Room) << "clipped";
         }
