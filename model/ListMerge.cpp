@@ -214,6 +214,37 @@ std::vector<int32_t> MatchByLineage(const TSequence& base, const TSequence& side
     return match;
 }
 
+// Of two equal base items (two new items of the same text, say) a side known only by its content
+// kept one and changed the other, and which is which only the diff's alignment says. Where that
+// has both sides change the same one while the side whose lineage is known kept the other, the
+// content side is taken to have changed the other: each side changed its own (each desktop
+// renamed the item it added), rather than a conflict over one and the other left as it was.
+void AlignEqualItems(const TSequence& base, const std::vector<int32_t>& known, std::vector<int32_t>& content)
+{
+    constexpr int32_t kNear = 8; // equal items look for each other this far apart
+    for (int32_t b = 0; b < base.Size(); ++b) {
+        if (content[static_cast<size_t>(b)] >= 0 || known[static_cast<size_t>(b)] >= 0)
+            continue;
+        for (const int32_t step : { 1, -1 }) {
+            bool moved = false;
+            for (int32_t other = b + step; other >= 0 && other < base.Size() && std::abs(other - b) <= kNear;
+                 other += step) {
+                if (content[static_cast<size_t>(other)] < 0)
+                    continue;
+                // The first item the content side kept: beyond it, the order would not hold.
+                if (known[static_cast<size_t>(other)] >= 0 && Equal(base, b, base, other)) {
+                    content[static_cast<size_t>(b)] = content[static_cast<size_t>(other)];
+                    content[static_cast<size_t>(other)] = -1;
+                    moved = true;
+                }
+                break;
+            }
+            if (moved)
+                break;
+        }
+    }
+}
+
 // A lineage fits when it names each base item at most once.
 bool Fits(const TLineage& lineage, size_t baseCount, size_t sideCount)
 {
@@ -803,8 +834,12 @@ void TMerger::EmitRegion(const TRegion& r)
 
 TMergeResult TMerger::Run()
 {
-    const std::vector<int32_t> matchX = FLineageX ? MatchByLineage(FBase, FX, *FLineageX) : Match(FBase, FX);
-    const std::vector<int32_t> matchY = FLineageY ? MatchByLineage(FBase, FY, *FLineageY) : Match(FBase, FY);
+    std::vector<int32_t> matchX = FLineageX ? MatchByLineage(FBase, FX, *FLineageX) : Match(FBase, FX);
+    std::vector<int32_t> matchY = FLineageY ? MatchByLineage(FBase, FY, *FLineageY) : Match(FBase, FY);
+    if (FLineageX && !FLineageY)
+        AlignEqualItems(FBase, matchX, matchY);
+    else if (FLineageY && !FLineageX)
+        AlignEqualItems(FBase, matchY, matchX);
     FindRegions(matchX, matchY);
     for (int32_t b = 0; b < FBase.Size(); ++b) {
         if (matchX[static_cast<size_t>(b)] >= 0)

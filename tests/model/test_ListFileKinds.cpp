@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "FileContent.h"
 #include "ListFile.h"
+#include "ShownItem.h"
 #include "TempFolder.h"
 #include "TextEncoding.h"
 
@@ -26,27 +27,11 @@ TDateText Dates()
     return TDateText({}, [now] { return now; });
 }
 
-struct Item {
-    std::string Subject;
-    std::string Description;
-    std::string Day;
-    bool Completed = false;
-    bool operator==(const Item&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Item& item)
-{
-    return out << "{[" << item.Subject << "] [" << item.Description << "] " << item.Day
-               << (item.Completed ? " x}" : "}");
-}
+using Item = TShownItem;
 
 std::vector<Item> Items(const TTodoList& list)
 {
-    const TDateText dates = Dates();
-    std::vector<Item> items;
-    for (const TTodoItem& item : list.Items())
-        items.push_back({ item.Subject, item.Description, dates.Format(item.StartDate), item.Completed });
-    return items;
+    return ShownItems(list, Dates());
 }
 
 // The header and records joined by one line end, which also ends the last unless told not to.

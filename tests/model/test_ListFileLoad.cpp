@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FileBytes.h"
 #include "ListFile.h"
+#include "ShownItem.h"
 #include "StrParser.h"
 #include "TempFolder.h"
 
@@ -27,31 +28,13 @@ TDateText Dates(TDateFormat format = {})
     return TDateText(std::move(format), [now] { return now; });
 }
 
-// An item as the tests look at it: the day as its date text.
-struct Item {
-    std::string Subject;
-    std::string Description;
-    std::string Day;
-    bool Completed = false;
-
-    bool operator==(const Item&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Item& item)
-{
-    return out << "{[" << item.Subject << "] [" << item.Description << "] " << item.Day
-               << (item.Completed ? " x}" : "}");
-}
+using Item = TShownItem;
 
 std::vector<Item> Items(const TTodoList& list)
 {
-    const TDateText dates = Dates();
-    std::vector<Item> items;
-    for (const TTodoItem& item : list.Items()) {
+    for (const TTodoItem& item : list.Items())
         EXPECT_EQ(item.StartDate, std::trunc(item.StartDate)) << "a loaded item starts at midnight";
-        items.push_back({ item.Subject, item.Description, dates.Format(item.StartDate), item.Completed });
-    }
-    return items;
+    return ShownItems(list, Dates());
 }
 
 struct LoadCase {
