@@ -476,8 +476,8 @@ TSyncResult TListSync::Save(const std::string& path, const TTodoList& list, bool
                 const std::optional<TLineage> lineage = trueBase ? LineageByID(base, ours) : std::nullopt;
                 std::vector<bool> newToTheirs(base.size());
                 for (size_t b = 0; b < base.size(); ++b)
-                    newToTheirs[b]
-                        = !std::binary_search(FSeenRecords.begin(), FSeenRecords.end(), RecordDigest(base[b]));
+                    newToTheirs[b] = !std::binary_search(
+                        FSeenRecords.begin(), FSeenRecords.end(), RecordDigest(base[b]));
                 const std::vector<TTodoItem> theirsRecords = Records(theirs);
                 TMergeResult merge = MergeLists(
                     base, ours, theirsRecords, lineage ? &*lineage : nullptr, nullptr, &newToTheirs);
