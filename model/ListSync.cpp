@@ -356,12 +356,14 @@ bool TListSync::MergeCopy(
     // empty one is no version of a list (a sync tool that failed, or has not finished, copying).
     bool whole = false;
     std::string error;
-    const std::optional<std::string> bytes = ReadFileBytes(copy);
-    const TTodoList theirs = bytes && !bytes->empty() ? ReadList(copy, whole, &error) : TTodoList();
+    struct stat status { };
+    const bool there = ::stat(copy.c_str(), &status) == 0;
+    const bool empty = there && status.st_size == 0;
+    const TTodoList theirs = there && !empty ? ReadList(copy, whole, &error) : TTodoList();
     if (!whole) {
         if (FToldCopies.insert(copy).second) {
-            const std::string why = !bytes ? "it cannot be read"
-                : bytes->empty()           ? "it is empty"
+            const std::string why = !there ? "it cannot be read"
+                : empty                    ? "it is empty"
                 : error.empty()            ? "it cannot be read to its end as a list"
                                            : error;
             result.Notices.push_back("The sync tool's copy \"" + FileName(copy)

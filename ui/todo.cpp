@@ -498,13 +498,8 @@ void TfrmTodo::SaveWithoutDisplay()
         if (FSaveThread != nullptr) {
             FSaveThread->wait();
             const std::shared_ptr<TSaveRun> run = std::move(FSaveRun);
-            if (run && !run->Error && run->Result.List) {
-                TRenamedIDs renamed;
-                FItems = FChangeCount == run->ChangeCount
-                    ? *run->Result.List
-                    : MergeIntoList(run->Saved, FItems, *run->Result.List, &renamed);
-                FSync->RenameIDs(renamed);
-            }
+            if (run && !run->Error && run->Result.List)
+                TakeSavedList(*run);
         }
         if (FModified && !FLoadPath.empty()) {
             const TSyncResult result = FSync->Save(FilePath(FLoadPath), FItems, true, false);
@@ -1034,13 +1029,7 @@ void TfrmTodo::TakeSaveResult(TSaveRun& run)
         const int32_t selectedID = selectedRow >= 0 ? todobox->RowID(selectedRow) : -1;
         const int32_t currentID = FItems.FCurrentIndex >= 0 ? FItems.Item(FItems.FCurrentIndex).ID : -1;
         const int cursor = itemtext->textCursor().position();
-        if (caughtUp) {
-            FItems = *run.Result.List;
-        } else {
-            TRenamedIDs renamed;
-            FItems = MergeIntoList(run.Saved, FItems, *run.Result.List, &renamed);
-            FSync->RenameIDs(renamed);
-        }
+        TakeSavedList(run);
         RefreshList();
         const int row = selectedID >= 0 ? RowWhere(*todobox, FItems,
                             [selectedID](const TTodoItem& item) { return item.ID == selectedID; })
@@ -1102,6 +1091,18 @@ bool TfrmTodo::AskDeletion(const std::string& path, const std::vector<std::strin
             .arg(subjects.size())
             .arg(FItems.Count())
             .arg(names));
+}
+
+void TfrmTodo::TakeSavedList(const TSaveRun& run)
+{
+    if (FChangeCount == run.ChangeCount) {
+        FItems = *run.Result.List;
+        return;
+    }
+    // Changed while the save ran: both kept, each item known by its ID.
+    TRenamedIDs renamed;
+    FItems = MergeIntoList(run.Saved, FItems, *run.Result.List, &renamed);
+    FSync->RenameIDs(renamed);
 }
 
 void TfrmTodo::TellSaveError(const std::string& message)

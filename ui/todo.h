@@ -179,6 +179,9 @@ private:
     void SaveNow(const std::string& path);
     struct TSaveRun;
     void TakeSaveResult(TSaveRun& run);
+    // The list a save found in the file (another writer's changes merged in) becomes the
+    // window's, with the changes made while the save ran.
+    void TakeSavedList(const TSaveRun& run);
     // An automatic save's error: told once, in a box while the window shows, else when it next
     // shows; the same error again is not told again until a save succeeds.
     void TellSaveError(const std::string& message);

@@ -2,6 +2,7 @@
 #include "Errors.h"
 #include "FileBytes.h"
 #include "FileContent.h"
+#include "FolderEntries.h"
 #include "ListFile.h"
 #include "ShownItem.h"
 #include "TempFolder.h"
@@ -41,19 +42,6 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
     for (size_t i = 0; i < lines.size(); ++i)
         bytes += lines[i] + (i + 1 < lines.size() || last ? end : "");
     return bytes;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct ReadCase {

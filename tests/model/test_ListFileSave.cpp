@@ -1,6 +1,7 @@
 #include "ChildFailure.h"
 #include "Errors.h"
 #include "FileBytes.h"
+#include "FolderEntries.h"
 #include "ListFile.h"
 #include "TempFolder.h"
 
@@ -39,19 +40,6 @@ TTodoList ListOfSize(size_t size, char fill)
     while (list.Count() * (description.size() + 30) < size)
         Add(list, "item " + std::to_string(list.Count()), description, EncodeDate(2003, 3, 14));
     return list;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t Mode(const std::string& path)
